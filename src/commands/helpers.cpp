@@ -1,0 +1,380 @@
+#include "helpers.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bramm {
+
+namespace {
+
+// Decodes one UTF-8 sequence at `i`; answers its length, or 0 when the bytes there are not a
+// valid sequence. `cp` receives the code point.
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len;
+    char32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+// Length of the maximal prefix of an invalid sequence at `i` (at least 1), as replacement
+// decoders count it: one U+FFFD per maximal subpart.
+std::size_t invalid_run(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = byte(i);
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
+    else if (b0 == 0xE0) { need = 2; lo = 0xA0; }
+    else if (b0 == 0xED) { need = 2; hi = 0x9F; }
+    else if (b0 >= 0xE1 && b0 <= 0xEF) need = 2;
+    else if (b0 == 0xF0) { need = 3; lo = 0x90; }
+    else if (b0 == 0xF4) { need = 3; hi = 0x8F; }
+    else if (b0 >= 0xF1 && b0 <= 0xF3) need = 3;
+    else return 1;
+    std::size_t n = 1;
+    for (std::size_t k = 0; k < need && i + n < s.size(); ++k) {
+        unsigned char b = byte(i + n);
+        if (k == 0 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
+        ++n;
+    }
+    return n;
+}
+
+bool is_unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+} // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    char32_t cp;
+    for (std::size_t i = 0; i < bytes.size();) {
+        // Fast path over ASCII.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = decode_utf8(bytes, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string to_utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    char32_t cp;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t n = decode_utf8(bytes, i, cp);
+        if (n) {
+            out.append(bytes.substr(i, n));
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += invalid_run(bytes, i);
+        }
+    }
+    return out;
+}
+
+std::string_view trim_unicode(std::string_view text) {
+    char32_t cp;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t n = decode_utf8(text, begin, cp);
+        if (n == 0 || !is_unicode_space(cp)) break;
+        begin += n;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        // Step back to the start of the last sequence.
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&
+               end - start < 4)
+            --start;
+        std::size_t n = decode_utf8(text, start, cp);
+        if (n != end - start || !is_unicode_space(cp)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::optional<fs::path> home_dir() {
+    if (const char* home = std::getenv("HOME")) {
+        if (*home == '\0') return std::nullopt;
+        return fs::path(home);
+    }
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+        return fs::path(found->pw_dir);
+    return std::nullopt;
+}
+
+Result<fs::path> resolve_data_dir() {
+    if (const char* value = std::getenv("BRAMM_HOME")) {
+        std::string_view v(value);
+        if (is_valid_utf8(v) && !trim_unicode(v).empty()) return fs::path(std::string(v));
+    }
+    auto home = home_dir();
+    if (!home) return fail("cannot determine home directory (set BRAMM_HOME)");
+    return *home / ".claude";
+}
+
+bool has_parent_component(std::string_view path) {
+    std::size_t i = 0;
+    bool verbatim = false;
+    if (path.starts_with("\\\\?\\")) {
+        verbatim = true;
+        i = 4;
+        // \\?\UNC\server\share, \\?\C:, or \\?\name: the prefix runs to the next "\" (two for UNC).
+        std::size_t parts = path.substr(i).starts_with("UNC\\") ? 3 : 1;
+        for (std::size_t k = 0; k < parts && i <= path.size(); ++k) {
+            std::size_t next = path.find('\\', i);
+            i = next == std::string_view::npos ? path.size() : next + 1;
+        }
+    } else if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
+        // \\server\share or \\.\device: server (or ".") and share belong to the prefix.
+        i = 2;
+        for (int k = 0; k < 2 && i < path.size(); ++k) {
+            std::size_t next = i;
+            while (next < path.size() && !is_sep(path[next])) ++next;
+            i = next < path.size() ? next + 1 : path.size();
+        }
+    } else if (path.size() >= 2 && path[1] == ':' &&
+               ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        i = 2;
+    }
+    std::size_t start = i;
+    for (std::size_t k = i; k <= path.size(); ++k) {
+        bool at_sep = k == path.size() || (verbatim ? path[k] == '\\' : is_sep(path[k]));
+        if (!at_sep) continue;
+        if (path.substr(start, k - start) == "..") return true;
+        start = k + 1;
+    }
+    return false;
+}
+
+std::string format_epoch_date(std::uint64_t seconds) {
+    // Days-from-civil inverse (proleptic Gregorian), in 128-bit arithmetic so that every
+    // 64-bit input has a date.
+    __extension__ typedef __int128 i128;
+    i128 z = static_cast<i128>(seconds / 86400) + 719468;
+    i128 era = z / 146097;
+    i128 doe = z - era * 146097;
+    i128 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    i128 y = yoe + era * 400;
+    i128 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    i128 mp = (5 * doy + 2) / 153;
+    i128 d = doy - (153 * mp + 2) / 5 + 1;
+    i128 m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) y += 1;
+    std::string year = std::to_string(static_cast<unsigned long long>(y));
+    if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "-%02d-%02d", static_cast<int>(m), static_cast<int>(d));
+    return year + tail;
+}
+
+std::string format_epoch_datetime(std::uint64_t seconds) {
+    std::uint64_t t = seconds % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "T%02u:%02u:%02uZ", static_cast<unsigned>(t / 3600),
+                  static_cast<unsigned>((t % 3600) / 60), static_cast<unsigned>(t % 60));
+    return format_epoch_date(seconds) + time;
+}
+
+Backoff Backoff::real() {
+    return Backoff{[](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
+}
+
+Result<void> retry_with_backoff(const FileStep& step, const Backoff& backoff) {
+    using namespace std::chrono_literals;
+    static constexpr std::chrono::milliseconds pauses[] = {50ms, 100ms, 200ms};
+    auto outcome = step();
+    for (auto pause : pauses) {
+        if (outcome) break;
+        backoff.sleep(pause);
+        outcome = step();
+    }
+    return outcome;
+}
+
+std::string describe_errno(int err) {
+    return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+std::string describe_error(const std::error_code& ec) {
+    if (ec.category() == std::system_category() || ec.category() == std::generic_category())
+        return describe_errno(ec.value());
+    return ec.message();
+}
+
+std::expected<std::string, ReadError> read_file(const fs::path& path) {
+    auto error = [](int err) {
+        return std::unexpected(ReadError{err == ENOENT || err == ENOTDIR ? ReadError::Kind::NotFound
+                                                                         : ReadError::Kind::Other,
+                                         describe_errno(err)});
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return error(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return error(err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(ReadError{ReadError::Kind::Other, describe_errno(EISDIR)});
+    }
+    std::string out;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return error(err);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::expected<std::string, ReadError> read_text_file(const fs::path& path) {
+    auto bytes = read_file(path);
+    if (!bytes) return bytes;
+    if (!is_valid_utf8(*bytes))
+        return std::unexpected(ReadError{ReadError::Kind::Other, "stream did not contain valid UTF-8"});
+    return bytes;
+}
+
+Result<void> write_file(const fs::path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(describe_errno(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return fail(describe_errno(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return fail(describe_errno(errno));
+    return {};
+}
+
+namespace {
+
+// Writes the temporary file and flushes it to disk, so that the rename that follows publishes a
+// complete text.
+Result<void> write_durable(const fs::path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(describe_errno(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return fail(describe_errno(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        int err = errno;
+        ::close(fd);
+        return fail(describe_errno(err));
+    }
+    if (::close(fd) != 0) return fail(describe_errno(errno));
+    return {};
+}
+
+fs::path with_suffix(const fs::path& target, const char* suffix) {
+    fs::path p = target;
+    p += suffix;
+    return p;
+}
+
+} // namespace
+
+Result<void> safe_replace(const fs::path& target, const std::optional<std::string>& old_text,
+                          const json::Value& new_value, const ReplaceTexts& texts,
+                          const Backoff& backoff) {
+    if (old_text) {
+        fs::path bak = with_suffix(target, ".bak");
+        auto r = retry_with_backoff([&] { return write_file(bak, *old_text); }, backoff);
+        if (!r) return fail(texts.backup + r.error());
+    }
+    std::string text;
+    try {
+        text = json::write_pretty(new_value);
+    } catch (const std::exception& e) {
+        return fail(texts.serialize + e.what());
+    }
+    fs::path tmp = with_suffix(target, ".tmp");
+    auto w = retry_with_backoff([&] { return write_durable(tmp, text); }, backoff);
+    if (!w) return fail(texts.temp + w.error());
+    auto r = retry_with_backoff(
+        [&]() -> Result<void> {
+            if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(describe_errno(errno));
+            return {};
+        },
+        backoff);
+    if (!r) return fail(texts.commit + r.error());
+    return {};
+}
+
+std::string path_text(const fs::path& path) { return to_utf8_lossy(path.native()); }
+
+} // namespace bramm

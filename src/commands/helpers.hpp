@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "json.hpp"
+#include "result.hpp"
+
+namespace bramm {
+
+namespace fs = std::filesystem;
+
+// The data directory: $BRAMM_HOME when set and not blank (used untrimmed), else <home>/.claude.
+// Never created, tested or made absolute.
+Result<fs::path> resolve_data_dir();
+
+// The user's home folder: $HOME when set (an empty $HOME means there is none), else the
+// password database.
+std::optional<fs::path> home_dir();
+
+// True when the path has a ".." component, splitting as Windows paths split ("\" and "/" after a
+// drive or share prefix; only "\" after "\\?\"). Only the text is examined.
+bool has_parent_component(std::string_view path);
+
+// Epoch seconds to the UTC date "YYYY-MM-DD" (year zero-padded to at least four digits).
+std::string format_epoch_date(std::uint64_t seconds);
+
+// Epoch seconds to "YYYY-MM-DDTHH:MM:SSZ".
+std::string format_epoch_datetime(std::uint64_t seconds);
+
+// A file step for retry_with_backoff: success, or the error description.
+using FileStep = std::function<Result<void>()>;
+
+// The pauses between attempts; tests replace the sleeper so they need not wait.
+struct Backoff {
+    std::function<void(std::chrono::milliseconds)> sleep;
+    static Backoff real();
+};
+
+// Runs `step`, retrying after 50, 100 and 200 ms (at most four attempts); the last outcome.
+Result<void> retry_with_backoff(const FileStep& step, const Backoff& backoff = Backoff::real());
+
+// The caller's fixed texts for the four steps of a safe replacement; each is followed by the
+// failing step's error description.
+struct ReplaceTexts {
+    std::string backup;
+    std::string serialize;
+    std::string temp;
+    std::string commit;
+};
+
+// Replaces a JSON file so that it always holds the old or the new text: backup of the old text
+// to <name>.bak (only when it existed), the new pretty text to <name>.tmp, rename over <name>.
+Result<void> safe_replace(const fs::path& target, const std::optional<std::string>& old_text,
+                          const json::Value& new_value, const ReplaceTexts& texts,
+                          const Backoff& backoff = Backoff::real());
+
+// The system's description of an I/O error, e.g. "No such file or directory (os error 2)".
+std::string describe_error(const std::error_code& ec);
+std::string describe_errno(int err);
+
+// How a whole-file read failed.
+struct ReadError {
+    enum class Kind { NotFound, Other } kind = Kind::Other;
+    std::string message; // the system's description
+};
+
+// Reads a whole file as bytes (a directory is an error, as the system reports it).
+std::expected<std::string, ReadError> read_file(const fs::path& path);
+
+// Reads a whole file and requires valid UTF-8 ("stream did not contain valid UTF-8" otherwise).
+std::expected<std::string, ReadError> read_text_file(const fs::path& path);
+
+// Writes a whole file in place (create or truncate); the system's description on failure.
+Result<void> write_file(const fs::path& path, std::string_view bytes);
+
+// True when `bytes` is valid UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+// Replaces every invalid UTF-8 sequence with U+FFFD.
+std::string to_utf8_lossy(std::string_view bytes);
+
+// A path as UTF-8 text, invalid sequences replaced with U+FFFD.
+std::string path_text(const fs::path& path);
+
+// Trims Unicode white space at both ends of UTF-8 text.
+std::string_view trim_unicode(std::string_view text);
+
+} // namespace bramm
