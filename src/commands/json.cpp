@@ -371,7 +371,11 @@ std::string format_double(double value) {
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     std::string s(buf, end);
     if (auto e = s.find('e'); e != std::string::npos) {
-        if (e + 1 < s.size() && s[e + 1] == '+') s.erase(e + 1, 1);
+        // "1e+300" -> "1e300", "2.5e-08" -> "2.5e-8"
+        std::size_t digits = e + 1;
+        if (digits < s.size() && s[digits] == '+') s.erase(digits, 1);
+        if (digits < s.size() && s[digits] == '-') ++digits;
+        while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
     } else if (s.find('.') == std::string::npos && s.find_first_of("ni") == std::string::npos) {
         s += ".0";
     }

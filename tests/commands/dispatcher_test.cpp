@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "commands/dispatcher.hpp"
+#include "commands/runtime.hpp"
+#include "support/scratch.hpp"
+
+using namespace bramm;
+using namespace bramm::test;
+
+namespace {
+
+struct ArgCase {
+    const char* name;
+    const char* command;
+    const char* args;
+    const char* error;
+};
+
+class ArgumentErrors : public testing::TestWithParam<ArgCase> {};
+
+TEST_P(ArgumentErrors, RejectWithTheExactText) {
+    ScratchHome home;
+    auto r = call(GetParam().command, GetParam().args);
+    ASSERT_FALSE(r) << *r;
+    EXPECT_EQ(r.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentErrors,
+    testing::Values(
+        ArgCase{"MissingPath", "read_claude_md", "{}",
+                "invalid args `path` for command `read_claude_md`: command read_claude_md missing required key path"},
+        ArgCase{"DaysAsString", "set_retention_setting", R"({"days":"30"})",
+                "invalid args `days` for command `set_retention_setting`: invalid type: string \"30\", expected u32"},
+        ArgCase{"DaysNegative", "set_retention_setting", R"({"days":-1})",
+                "invalid args `days` for command `set_retention_setting`: invalid value: integer `-1`, expected u32"},
+        ArgCase{"DaysFraction", "set_retention_setting", R"({"days":30.5})",
+                "invalid args `days` for command `set_retention_setting`: invalid type: floating point `30.5`, "
+                "expected u32"},
+        ArgCase{"DaysTooLarge", "set_retention_setting", R"({"days":4294967296})",
+                "invalid args `days` for command `set_retention_setting`: invalid value: integer `4294967296`, "
+                "expected u32"},
+        ArgCase{"DaysExponent", "set_retention_setting", R"({"days":3e1})",
+                "invalid args `days` for command `set_retention_setting`: invalid type: floating point `30.0`, "
+                "expected u32"},
+        ArgCase{"DaysNull", "set_retention_setting", R"({"days":null})",
+                "invalid args `days` for command `set_retention_setting`: invalid type: null, expected u32"},
+        ArgCase{"ValueMissing", "update_project_setting", R"({"id":"a","key":"name"})",
+                "invalid args `value` for command `update_project_setting`: command update_project_setting missing "
+                "required key value"},
+        ArgCase{"BooleanAsNumber", "export_project", R"({"projectId":"p","outDir":"/tmp","withSessions":1})",
+                "invalid args `withSessions` for command `export_project`: invalid type: integer `1`, expected a "
+                "boolean"},
+        ArgCase{"SnakeCaseKeyNotRead", "get_memory_fragments", R"({"project_dir":"/x"})",
+                "invalid args `projectDir` for command `get_memory_fragments`: command get_memory_fragments missing "
+                "required key projectDir"},
+        ArgCase{"FirstBadArgumentOnly", "read_fragment", R"({"projectDir":5,"fragmentPath":6})",
+                "invalid args `projectDir` for command `read_fragment`: invalid type: integer `5`, expected a string"},
+        ArgCase{"PayloadNotAnObject", "toggle_widget", "[\"widget-bramm\"]",
+                "invalid args `label` for command `toggle_widget`: command toggle_widget missing required key label"},
+        ArgCase{"OptionalTextWrongKind", "launch_claude_session", R"({"mode":"new","projectId":7})",
+                "invalid args `projectId` for command `launch_claude_session`: invalid type: integer `7`, expected "
+                "a string"},
+        ArgCase{"ImportOptionalWrongKind", "import_project",
+                R"({"archivePath":"a","destDirectory":"b","newHome":false})",
+                "invalid args `newHome` for command `import_project`: invalid type: boolean `false`, expected a "
+                "string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Dispatcher, UnknownNamesAreNotFound) {
+    for (const char* name : {"get_hook_statuss", "GET_HOOK_STATUS", "Get_hook_status", "", "plugin:window|hide"}) {
+        auto r = call(name);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "Command " + std::string(name) + " not found");
+    }
+}
+
+TEST(Dispatcher, UnknownNameLeavesTheResponderUntouched) {
+    bool answered = false;
+    Call c;
+    c.name = "nope";
+    c.respond = [&](Result<std::string>) { answered = true; };
+    EXPECT_FALSE(invoke_handler(std::move(c), test_runtime()));
+    EXPECT_FALSE(answered);
+}
+
+TEST(Dispatcher, BytesPayloadIsRefusedByTheFirstReader) {
+    std::promise<Result<std::string>> p;
+    Call c;
+    c.name = "read_claude_md";
+    c.payload = BytesPayload{{1, 2, 3}};
+    c.respond = [&](Result<std::string> r) { p.set_value(std::move(r)); };
+    ASSERT_TRUE(invoke_handler(std::move(c), test_runtime()));
+    auto r = p.get_future().get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "invalid args `path` for command `read_claude_md`: command read_claude_md expected a value "
+                         "for key path but the IPC call used a bytes payload");
+}
+
+TEST(Dispatcher, InPlaceCommandAnswersBeforeReturning) {
+    ScratchHome home;
+    bool answered = false;
+    std::thread::id answered_on;
+    Call c;
+    c.name = "get_hook_status";
+    c.payload = json::Value{{"ignored", "anything"}};
+    c.respond = [&](Result<std::string> r) {
+        EXPECT_TRUE(r);
+        answered = true;
+        answered_on = std::this_thread::get_id();
+    };
+    ASSERT_TRUE(invoke_handler(std::move(c), test_runtime()));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answered_on, std::this_thread::get_id());
+}
+
+TEST(Dispatcher, TaskCommandRunsDetachedOnTheRuntime) {
+    ScratchHome home;
+    TaskRuntime runtime(1);
+    // Occupy the only worker so the task cannot start until the gate opens.
+    std::promise<void> gate;
+    auto gate_future = gate.get_future().share();
+    runtime.spawn([gate_future] { gate_future.wait(); });
+
+    std::promise<Result<std::string>> p;
+    std::thread::id answered_on;
+    Call c;
+    c.name = "get_session_trend";
+    c.respond = [&](Result<std::string> r) {
+        answered_on = std::this_thread::get_id();
+        p.set_value(std::move(r));
+    };
+    ASSERT_TRUE(invoke_handler(std::move(c), runtime));
+    auto future = p.get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    gate.set_value();
+    future.get();
+    EXPECT_NE(answered_on, std::this_thread::get_id());
+}
+
+TEST(Dispatcher, EveryCallIsAnsweredExactlyOnce) {
+    ScratchHome home;
+    const char* names[] = {"get_hook_status", "force_hook_check", "get_turn_count", "get_projects",
+                           "get_session_trend", "scan_claude_sessions", "get_features", "get_activity_log"};
+    std::atomic<int> answers{0};
+    std::vector<std::future<void>> done;
+    for (int round = 0; round < 8; ++round) {
+        for (const char* name : names) {
+            auto p = std::make_shared<std::promise<void>>();
+            done.push_back(p->get_future());
+            Call c;
+            c.name = name;
+            c.app = std::make_shared<HeadlessApp>();
+            c.respond = [&answers, p](Result<std::string>) {
+                ++answers;
+                p->set_value(); // a second answer would throw here
+            };
+            ASSERT_TRUE(invoke_handler(std::move(c), test_runtime()));
+        }
+    }
+    for (auto& f : done) f.get();
+    EXPECT_EQ(answers.load(), 64);
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/helpers.hpp"
+#include "support/scratch.hpp"
+
+using namespace bramm;
+using namespace bramm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(DataDir, BramHomeUsedUntrimmedUnlessBlank) {
+    EnvGuard home("HOME", "/home/u");
+    {
+        EnvGuard b("BRAMM_HOME", " D:\\data ");
+        EXPECT_EQ(resolve_data_dir()->string(), " D:\\data ");
+    }
+    {
+        EnvGuard b("BRAMM_HOME", "  \t ");
+        EXPECT_EQ(resolve_data_dir()->string(), "/home/u/.claude");
+    }
+    {
+        EnvGuard b("BRAMM_HOME", "\xE3\x80\x80"); // ideographic space only
+        EXPECT_EQ(resolve_data_dir()->string(), "/home/u/.claude");
+    }
+    {
+        EnvGuard b("BRAMM_HOME", "rel/dir");
+        EXPECT_EQ(resolve_data_dir()->string(), "rel/dir");
+    }
+    {
+        EnvGuard b("BRAMM_HOME", "\xff"); // not valid Unicode
+        EXPECT_EQ(resolve_data_dir()->string(), "/home/u/.claude");
+    }
+    {
+        EnvGuard b("BRAMM_HOME", std::nullopt);
+        EnvGuard h("HOME", "");
+        auto r = resolve_data_dir();
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "cannot determine home directory (set BRAMM_HOME)");
+    }
+}
+
+struct ParentCase {
+    const char* name;
+    const char* path;
+    bool expected;
+};
+
+class ParentComponent : public testing::TestWithParam<ParentCase> {};
+
+TEST_P(ParentComponent, FollowsWindowsPathRules) {
+    EXPECT_EQ(has_parent_component(GetParam().path), GetParam().expected) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParentComponent,
+    testing::Values(ParentCase{"SlashMiddle", "a/../b", true}, ParentCase{"BackslashStart", "..\\x", true},
+                    ParentCase{"DriveRelative", "C:..\\x", true}, ParentCase{"Alone", "..", true},
+                    ParentCase{"Trailing", "a/..", true}, ParentCase{"Mixed", "a\\b/../c", true},
+                    ParentCase{"ThreeDots", "a/.../b", false}, ParentCase{"DotsInName", "notes..md", false},
+                    ParentCase{"DotDotX", "..x/y", false}, ParentCase{"XDotDot", "x../y", false},
+                    ParentCase{"Plain", "C:\\Users\\u\\project", false}, ParentCase{"Empty", "", false},
+                    ParentCase{"VerbatimBackslash", "\\\\?\\C:\\a\\..\\b", true},
+                    ParentCase{"VerbatimSlashIsNotSeparator", "\\\\?\\C:\\a/../b", false},
+                    ParentCase{"UncShareIsPrefix", "\\\\server\\..\\x", false},
+                    ParentCase{"UncPath", "\\\\server\\share\\..\\x", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DateCase {
+    const char* name;
+    std::uint64_t seconds;
+    const char* date;
+};
+
+class EpochDate : public testing::TestWithParam<DateCase> {};
+
+TEST_P(EpochDate, IsProlepticGregorianUtc) { EXPECT_EQ(format_epoch_date(GetParam().seconds), GetParam().date); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EpochDate,
+                         testing::Values(DateCase{"Zero", 0, "1970-01-01"}, DateCase{"EndOfFirstDay", 86399, "1970-01-01"},
+                                         DateCase{"SecondDay", 86400, "1970-01-02"},
+                                         DateCase{"LeapDay2000", 951782400, "2000-02-29"},
+                                         DateCase{"Year2100NotLeap", 4102444800, "2100-01-01"},
+                                         DateCase{"Mar2100", 4107542400, "2100-03-01"},
+                                         DateCase{"Year10000", 253402300800, "10000-01-01"},
+                                         DateCase{"Max", UINT64_MAX, "584554051223-11-09"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EpochDate, DateTimeForm) {
+    EXPECT_EQ(format_epoch_datetime(1700000000), "2023-11-14T22:13:20Z");
+    EXPECT_EQ(format_epoch_datetime(UINT64_MAX), "584554051223-11-09T07:00:15Z");
+}
+
+struct Recorder {
+    std::vector<std::chrono::milliseconds> pauses;
+    Backoff backoff() {
+        return Backoff{[this](std::chrono::milliseconds d) { pauses.push_back(d); }};
+    }
+};
+
+TEST(Retry, SucceedsAfterTwoFailuresWithTwoPauses) {
+    Recorder rec;
+    int attempts = 0;
+    auto r = retry_with_backoff(
+        [&]() -> Result<void> {
+            if (++attempts < 3) return fail("busy " + std::to_string(attempts));
+            return {};
+        },
+        rec.backoff());
+    EXPECT_TRUE(r);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(rec.pauses, (std::vector<std::chrono::milliseconds>{50ms, 100ms}));
+}
+
+TEST(Retry, GivesUpAfterFourAttemptsWithTheLastError) {
+    Recorder rec;
+    int attempts = 0;
+    auto r = retry_with_backoff([&]() -> Result<void> { return fail("busy " + std::to_string(++attempts)); },
+                                rec.backoff());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "busy 4");
+    EXPECT_EQ(rec.pauses, (std::vector<std::chrono::milliseconds>{50ms, 100ms, 200ms}));
+}
+
+const ReplaceTexts texts{"backup: ", "serialize: ", "temp: ", "commit: "};
+
+TEST(SafeReplace, NewFileGetsNoBackup) {
+    ScratchHome home;
+    home.write("settings.json.bak", "older");
+    auto r = safe_replace(home.dir() / "settings.json", std::nullopt, json::Value{{"a", 1}}, texts);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(home.read("settings.json"), "{\n  \"a\": 1\n}");
+    EXPECT_EQ(home.read("settings.json.bak"), "older");
+    EXPECT_FALSE(fs::exists(home.dir() / "settings.json.tmp"));
+}
+
+TEST(SafeReplace, ExistingFileIsBackedUpVerbatim) {
+    ScratchHome home;
+    home.write("settings.json", "{ \"a\" : 0 }\n");
+    auto r = safe_replace(home.dir() / "settings.json", std::string("{ \"a\" : 0 }\n"), json::Value{{"a", 2}}, texts);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(home.read("settings.json.bak"), "{ \"a\" : 0 }\n");
+    EXPECT_EQ(home.read("settings.json"), "{\n  \"a\": 2\n}");
+}
+
+TEST(SafeReplace, FailedBackupLeavesEverythingUntouched) {
+    ScratchHome home;
+    home.write("settings.json", "{}");
+    fs::create_directories(home.dir() / "settings.json.bak"); // cannot be written as a file
+    Recorder rec;
+    auto r = safe_replace(home.dir() / "settings.json", std::string("{}"), json::Value{{"a", 1}}, texts, rec.backoff());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "backup: Is a directory (os error 21)");
+    EXPECT_EQ(rec.pauses.size(), 3u); // retried like any other failure
+    EXPECT_EQ(home.read("settings.json"), "{}");
+    EXPECT_FALSE(fs::exists(home.dir() / "settings.json.tmp"));
+}
+
+TEST(SafeReplace, FailedRenameKeepsTargetAndTemporaryFile) {
+    ScratchHome home;
+    // A directory in the target's place cannot be replaced by a file.
+    fs::create_directories(home.dir() / "flags.json" / "inside");
+    Recorder rec;
+    auto r = safe_replace(home.dir() / "flags.json", std::nullopt, json::Value::object(), texts, rec.backoff());
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("commit: ")) << r.error();
+    EXPECT_EQ(home.read("flags.json.tmp"), "{}");
+    EXPECT_TRUE(fs::is_directory(home.dir() / "flags.json"));
+}
+
+TEST(Text, TrimAndLossyDecoding) {
+    EXPECT_EQ(trim_unicode("\xC2\xA0 demo \r\n"), "demo");
+    EXPECT_EQ(to_utf8_lossy("a\xff" "b\xe2\x82"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_TRUE(is_valid_utf8("Café ß 😀"));
+    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80")); // a surrogate
+    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));     // overlong
+}
+
+TEST(Files, ReadErrorsCarryTheSystemText) {
+    ScratchHome home;
+    auto missing = read_file(home.dir() / "nope");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, ReadError::Kind::NotFound);
+    EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+    auto dir = read_file(home.dir());
+    ASSERT_FALSE(dir);
+    EXPECT_EQ(dir.error().message, "Is a directory (os error 21)");
+    home.write("bad", "\xff");
+    EXPECT_EQ(read_text_file(home.dir() / "bad").error().message, "stream did not contain valid UTF-8");
+}
+
+} // namespace
