@@ -209,8 +209,8 @@ class NodeSax : public SaxBase<NodeSax> {
             parent.items.push_back(std::move(n));
             return &parent.items.back();
         }
-        parent.members.emplace_back(std::move(m_key), std::move(n));
-        return &parent.members.back().second;
+        parent.members.push_back(Member{std::move(m_key), std::move(n)});
+        return &parent.members.back().value;
     }
     bool add(Node&& n) {
         n.end = offset();

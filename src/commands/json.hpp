@@ -52,6 +52,8 @@ std::string describe(const Value& value);
 // Strict reading: a parsed tree that keeps every member (repeats included) and where each value
 // ended in the text, so typed readers can refuse repeats and report positions.
 
+struct Member;
+
 struct Node {
     enum class Kind { Null, Bool, Negative, Unsigned, Float, String, Array, Object };
     Kind kind = Kind::Null;
@@ -61,11 +63,17 @@ struct Node {
     double number = 0;           // Kind::Float
     std::string text;            // Kind::String; for numbers their text as written
     std::vector<Node> items;     // Kind::Array
-    std::vector<std::pair<std::string, Node>> members; // Kind::Object, in file order
+    std::vector<Member> members; // Kind::Object, in file order
     std::size_t end = 0;         // byte offset just after the value
 
     // The reader's description of this value: `string "x"`, `integer `5``, `map`, ...
     std::string describe() const;
+};
+
+// One object member of a strict tree (repeats are kept as separate members).
+struct Member {
+    std::string name;
+    Node value;
 };
 
 // A fault found by a typed reader, at a byte offset of the text.
