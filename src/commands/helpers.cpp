@@ -295,29 +295,10 @@ std::expected<std::string, ReadError> read_text_file(const fs::path& path) {
     return bytes;
 }
 
-Result<void> write_file(const fs::path& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(describe_errno(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return fail(describe_errno(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return fail(describe_errno(errno));
-    return {};
-}
-
 namespace {
 
-// Writes the temporary file and flushes it to disk, so that the rename that follows publishes a
-// complete text.
-Result<void> write_durable(const fs::path& path, std::string_view bytes) {
+// Writes a whole file (create or truncate); with `sync`, flushes it to disk before closing.
+Result<void> write_all(const fs::path& path, std::string_view bytes, bool sync) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return fail(describe_errno(errno));
     std::size_t done = 0;
@@ -331,7 +312,7 @@ Result<void> write_durable(const fs::path& path, std::string_view bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (sync && ::fsync(fd) != 0) {
         int err = errno;
         ::close(fd);
         return fail(describe_errno(err));
@@ -339,6 +320,14 @@ Result<void> write_durable(const fs::path& path, std::string_view bytes) {
     if (::close(fd) != 0) return fail(describe_errno(errno));
     return {};
 }
+
+} // namespace
+
+Result<void> write_file(const fs::path& path, std::string_view bytes) {
+    return write_all(path, bytes, false);
+}
+
+namespace {
 
 fs::path with_suffix(const fs::path& target, const char* suffix) {
     fs::path p = target;
@@ -363,7 +352,7 @@ Result<void> safe_replace(const fs::path& target, const std::optional<std::strin
         return fail(texts.serialize + e.what());
     }
     fs::path tmp = with_suffix(target, ".tmp");
-    auto w = retry_with_backoff([&] { return write_durable(tmp, text); }, backoff);
+    auto w = retry_with_backoff([&] { return write_all(tmp, text, true); }, backoff);
     if (!w) return fail(texts.temp + w.error());
     auto r = retry_with_backoff(
         [&]() -> Result<void> {
