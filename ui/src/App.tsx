@@ -15,7 +15,7 @@ export function App({ client = queryClient }: { client?: QueryClient }) {
     <QueryClientProvider client={client}>
       <TooltipProvider>
         <Toaster />
-        <HashRouter>
+        <HashRouter future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
           <Routes>
             <Route path="/widget/turn-count" element={<NotBuiltPage name="Turn Count" />} />
             <Route path="/widget/hook-status" element={<NotBuiltPage name="Hook Status" />} />
