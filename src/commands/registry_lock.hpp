@@ -1,0 +1,76 @@
+#pragma once
+
+// The lock that serialises this process's own read-modify-write cycles on projects.json.
+//
+// Users: update_project_setting, scaffold_project, import_session (around their final read,
+// change and write of the file) and export_project (around its project lookup). get_projects,
+// launch_claude_session and the early duplicate checks read the file without it.
+//
+//     auto guard = projects_json_mutex().lock();   // waits its turn, first come first served
+//     ... read, change, write projects.json ...
+//                                                   // released when `guard` goes out of scope,
+//                                                   // on every path (returns, exceptions)
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace bramm {
+
+// A mutual-exclusion lock that admits waiters strictly in the order in which they asked
+// (a ticket lock). No time-out; one holder at a time; guards nothing but what its users agree on.
+class FifoLock {
+  public:
+    // Holds the lock until destroyed (or release()d). Movable, not copyable.
+    class Guard {
+      public:
+        Guard(Guard&& other) noexcept;
+        Guard& operator=(Guard&& other) noexcept;
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        ~Guard();
+
+        // Gives the lock to the next waiter now; later calls and the destructor do nothing.
+        void release();
+        // The place in line this holder was given (0 for the first ever); tickets are handed out
+        // in asking order, so admissions in ticket order are admissions in arrival order.
+        std::uint64_t ticket() const { return m_ticket; }
+
+      private:
+        friend class FifoLock;
+        Guard(FifoLock* lock, std::uint64_t ticket) : m_lock(lock), m_ticket(ticket) {}
+        FifoLock* m_lock;
+        std::uint64_t m_ticket;
+    };
+
+    FifoLock() = default;
+    FifoLock(const FifoLock&) = delete;
+    FifoLock& operator=(const FifoLock&) = delete;
+
+    // Waits until every earlier asker has been admitted and has released, then holds the lock.
+    Guard lock();
+
+    // How many callers are waiting now (the holder not counted).
+    std::uint64_t waiting() const;
+
+    // Called with each holder's ticket at the moment it is admitted, under the lock's own
+    // bookkeeping mutex; for tests that check the order of admission. Empty to remove.
+    void set_admission_observer(std::function<void(std::uint64_t ticket)> observer);
+
+  private:
+    void unlock();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_turn;
+    std::uint64_t m_next_ticket = 0;
+    std::uint64_t m_serving = 0;
+    bool m_held = false;
+    std::function<void(std::uint64_t)> m_observer;
+};
+
+// The one process-wide lock over <data dir>/projects.json: created on first use (exactly once,
+// also when several threads ask at the same time) and never destroyed.
+FifoLock& projects_json_mutex();
+
+} // namespace bramm
