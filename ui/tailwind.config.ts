@@ -6,6 +6,20 @@ const color = (name: string) => `hsl(var(--${name}))`;
 export default {
   darkMode: ["class"],
   content: ["./index.html", "./src/**/*.{ts,tsx}"],
+  // The theme's own classes are always in the style sheet, whether or not a view uses them yet.
+  safelist: [
+    "brass-panel",
+    "ornament-border",
+    "glow-accent",
+    "glow-success",
+    "glow-danger",
+    "text-glow-accent",
+    "font-body",
+    "font-display",
+    "font-mono",
+    "font-pixel",
+    "animate-pulse-glow",
+  ],
   theme: {
     container: {
       center: true,

@@ -147,6 +147,70 @@ export const tests = [
     },
   },
   {
+    name: "the dark theme: colours, fonts, own classes, whatever the system's colour scheme",
+    slug: "theme",
+    async run({ page, base }) {
+      await page.emulateMedia({ colorScheme: "light" });
+      await page.goto(`${base}/#/settings`);
+      await confirmWizard(page);
+      await waitForFrame(page);
+      const styles = await page.evaluate(() => {
+        const probe = (css) => {
+          const el = document.createElement("div");
+          el.style.color = css;
+          document.body.append(el);
+          const value = getComputedStyle(el).color;
+          el.remove();
+          return value;
+        };
+        const withClass = (className) => {
+          const el = document.createElement("div");
+          el.className = className;
+          document.body.append(el);
+          const style = getComputedStyle(el);
+          const copy = {
+            backdropFilter: style.backdropFilter,
+            borderTopColor: style.borderTopColor,
+            boxShadow: style.boxShadow,
+            textShadow: style.textShadow,
+            fontFamily: style.fontFamily,
+            animation: `${style.animationName} ${style.animationDuration} ${style.animationIterationCount}`,
+          };
+          el.remove();
+          return copy;
+        };
+        const body = getComputedStyle(document.body);
+        const active = document.querySelector("[data-active=true]");
+        return {
+          background: [body.backgroundColor, probe("hsl(24 18% 9%)")],
+          foreground: [body.color, probe("hsl(35 20% 85%)")],
+          bodyFont: body.fontFamily,
+          activeItem: [getComputedStyle(active).backgroundColor, probe("hsl(38 75% 52% / 0.15)")],
+          glassBorder: probe("hsl(38 30% 28% / 0.4)"),
+          panel: withClass("brass-panel"),
+          glow: withClass("glow-accent"),
+          textGlow: withClass("text-glow-accent"),
+          pixel: withClass("font-pixel"),
+          display: withClass("font-display"),
+          mono: withClass("font-mono"),
+          pulse: withClass("animate-pulse-glow"),
+        };
+      });
+      assert.equal(styles.background[0], styles.background[1]);
+      assert.equal(styles.foreground[0], styles.foreground[1]);
+      assert.equal(styles.activeItem[0], styles.activeItem[1]);
+      assert.equal(styles.bodyFont, '"Space Grotesk", system-ui, sans-serif');
+      assert.equal(styles.panel.backdropFilter, "blur(12px)");
+      assert.equal(styles.panel.borderTopColor, styles.glassBorder);
+      assert.match(styles.glow.boxShadow, /24px/);
+      assert.match(styles.textGlow.textShadow, /12px/);
+      assert.equal(styles.pixel.fontFamily, '"Press Start 2P", monospace');
+      assert.equal(styles.display.fontFamily, '"Playfair Display", Georgia, serif');
+      assert.equal(styles.mono.fontFamily, '"JetBrains Mono", monospace');
+      assert.equal(styles.pulse.animation, "pulse-glow 2s infinite");
+    },
+  },
+  {
     name: "widget and selector routes show their own page without the wizard",
     slug: "routes",
     async run({ page, base }) {
