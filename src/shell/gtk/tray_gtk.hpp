@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shell/shell.hpp"
+
+namespace bramm {
+
+// One icon in the desktop's tray. Where a StatusNotifier host runs on the session bus the icon
+// is a StatusNotifier item (its menu on a right click; the host decides about left clicks);
+// otherwise an XEmbed tray icon that reports left clicks and opens the menu on a right click.
+class GtkTray {
+  public:
+    virtual ~GtkTray() = default;
+    const std::string& id() const { return m_id; }
+
+    // `app` must outlive the icon; handlers run on the GTK main thread.
+    static Result<std::unique_ptr<GtkTray>> create(std::string id, TrayIconSpec spec,
+                                                   std::string tooltip, AppHandle& app);
+
+  protected:
+    std::string m_id;
+};
+
+} // namespace bramm
