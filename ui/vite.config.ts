@@ -19,6 +19,9 @@ const vendorChunks: Array<[string, RegExp]> = [
   ["framer", /[\\/]node_modules[\\/](framer-motion|motion-dom|motion-utils)[\\/]/],
 ];
 
+// Unit tests expect English digit grouping (36,500); the test workers inherit this locale.
+if (process.env.VITEST) process.env.LC_ALL = "en_US.UTF-8";
+
 export default defineConfig({
   plugins: [react()],
   resolve: {
