@@ -175,6 +175,7 @@ class GtkApp final : public AppHandle, public ShellApp, public std::enable_share
     int m_listen_counter = 0;
     int m_exit_code = 0;
     bool m_quitting = false;
+    bool m_automation = false; // test host driven by WebDriver: every view under its control
     friend struct Callbacks;
 };
 
@@ -255,7 +256,8 @@ WebKitWebView* GtkApp::new_view(const std::string& label, bool automation) {
     for (const auto& [l, w] : m_windows)
         if (w->view && (!related || l == "main")) related = w->view;
     GObject* view;
-    if (related)
+    // A view under a driver's control cannot share a web process.
+    if (related && !automation)
         view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                      "user-content-manager", content,
                                      "is-controlled-by-automation", automation, nullptr));
@@ -289,7 +291,7 @@ Result<void> GtkApp::build_window(const WindowSpec& spec) {
     gtk_window_set_resizable(w->window, spec.resizable);
     if (spec.centered) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
 
-    w->view = new_view(spec.label);
+    w->view = new_view(spec.label, m_automation);
     // A window that cannot be resized keeps exactly the asked inner size.
     if (!spec.resizable)
         gtk_widget_set_size_request(GTK_WIDGET(w->view), int(spec.width), int(spec.height));
@@ -595,6 +597,7 @@ void GtkApp::enable_automation() {
     // Test builds only: a WebDriver session may open windows of its own (labels outside the
     // grant) and drive the pages.
     webkit_web_context_set_automation_allowed(m_web_context, TRUE);
+    m_automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
     g_signal_connect(
         m_web_context, "automation-started",
         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {

@@ -1,0 +1,108 @@
+# Shared by the application tests: a private X server with a window manager, a scratch data
+# directory and runtime folder, the application started in its own process group, and a trap
+# that ends every process the test started. Source it, then call `app_setup`.
+set -euo pipefail
+
+BUILD=${1:?usage: $0 BUILD_DIR}
+BUILD=$(cd "$BUILD" && pwd)
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+APP="$BUILD/bin/tavrickbramm"
+HOST="$BUILD/bin/tavrickbramm-test-host"
+PIDS=()
+GROUPS_STARTED=()
+
+log() { echo "[$(date +%T.%3N)] $*" >&2; }
+die() {
+  log "FAIL: $*"
+  if [ -n "${APP_LOG:-}" ] && [ -f "$APP_LOG" ]; then tail -n 20 "$APP_LOG" >&2; fi
+  exit 1
+}
+
+cleanup() {
+  local pid
+  for pid in "${GROUPS_STARTED[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  sleep 0.3
+  for pid in "${GROUPS_STARTED[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  [ -n "${WORK:-}" ] && rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# wait_for SECONDS COMMAND...: retries the command every 100 ms until it succeeds.
+wait_for() {
+  local limit=$1
+  shift
+  local end=$(($(date +%s%N) + limit * 1000000000))
+  until "$@" >/dev/null 2>&1; do
+    [ "$(date +%s%N)" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Starts Xvfb on a free display number (the server picks it), openbox and, if asked, trayer.
+start_display() {
+  local fifo="$WORK/displayfd"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 3>"$fifo" \
+    >"$WORK/xvfb.log" 2>&1 &
+  PIDS+=($!)
+  wait_for 10 test -s "$fifo" || die "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$fifo")"
+  wait_for 10 xdpyinfo || die "display $DISPLAY does not answer"
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  PIDS+=($!)
+  wait_for 10 wmctrl -m || die "openbox did not start"
+  if [ "${1:-}" = tray ]; then
+    trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel \
+      --height 32 --SetDockType true --transparent false >"$WORK/trayer.log" 2>&1 &
+    PIDS+=($!)
+    sleep 0.5
+  fi
+}
+
+app_setup() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/bramm-app-test.XXXXXX")
+  export BRAMM_HOME="$WORK/home"
+  export XDG_RUNTIME_DIR="$WORK/run"
+  export HOME="$WORK/user"
+  mkdir -p "$BRAMM_HOME/session-env" "$XDG_RUNTIME_DIR" "$HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset WAYLAND_DISPLAY CLAUDE_PROJECT DBUS_SESSION_BUS_ADDRESS
+  export NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 GDK_BACKEND=x11
+  printf '{"retentionConfigured": true}\n' >"$BRAMM_HOME/tavrickbramm-features.json"
+  printf '{"cleanupPeriodDays": 36500}\n' >"$BRAMM_HOME/settings.json"
+  [ -x "$APP" ] || die "$APP is not built"
+  start_display "$@"
+}
+
+# Starts the application in a process group of its own; APP_PID is its id.
+start_app() {
+  APP_LOG="$WORK/app.log"
+  setsid "$APP" >"$APP_LOG" 2>&1 &
+  APP_PID=$!
+  GROUPS_STARTED+=($APP_PID)
+}
+
+# window_id TITLE: the X window of the application's window with exactly this title.
+window_id() {
+  wmctrl -l | awk -v t="$1" '{ s = ""; for (i = 4; i <= NF; i++) s = s (i > 4 ? " " : "") $i; if (s == t) print $1 }' | head -n1
+}
+has_window() { [ -n "$(window_id "$1")" ]; }
+
+# geometry ID: "X Y W H" of the window's client area in root coordinates.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+wm_state() { xprop -id "$1" _NET_WM_STATE; }
+is_above() { wm_state "$1" | grep -q _NET_WM_STATE_ABOVE; }
+is_hidden() { wm_state "$1" | grep -q _NET_WM_STATE_HIDDEN; }
+# Undecorated: the window manager draws no frame around it.
+frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //'; }
+active_window() { printf '0x%08x' "$(xdotool getactivewindow)"; }
+same_window() { [ $((16#${1#0x})) -eq $((16#${2#0x})) ]; }
+
+# The web processes the application started (direct children named WebKitWebProcess).
+web_processes() { ps --ppid "$APP_PID" -o pid=,comm= | awk '$2 ~ /^WebKitWebProces/ {print $1}'; }
+
+expect_eq() { [ "$1" = "$2" ] || die "$3: expected '$2', got '$1'"; }
