@@ -1,0 +1,371 @@
+// export_project and import_project through the dispatcher, with a recording engine that shows
+// what the script was given, and end to end with the stand-in engines of tools/engines.
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "commands/registry_lock.hpp"
+#include "support/scratch.hpp"
+
+namespace bramm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::call;
+using test::EnvGuard;
+using test::ScratchHome;
+using test::TempDir;
+
+const fs::path recording_engine =
+    fs::path(BRAMM_SOURCE_DIR) / "tests/commands/fixtures/engines/recording-engine.sh";
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string json_text(const std::string& text) { return json::write_compact(json::Value(text)); }
+
+// A registry holding the entries given as JSON texts.
+std::string registry_with(const std::vector<std::string>& entries) {
+    std::string list;
+    for (const auto& e : entries) list += (list.empty() ? "" : ",") + e;
+    return R"({"defaults":{"newProjectBase":"/p","templatePath":"/t"},"projects":[)" + list + "]}";
+}
+
+std::string entry(const std::string& id, const std::string& directory = "/work/demo") {
+    return R"({"id":)" + json_text(id) + R"(,"name":"Demo","directory":)" + json_text(directory) +
+           R"(,"claudeMd":"","description":"","progressFile":""})";
+}
+
+// A data directory, both engines replaced by the recording engine, and its log.
+class EngineCommands : public ::testing::Test {
+  protected:
+    ScratchHome home;
+    TempDir scratch;
+    fs::path args_log = scratch.path() / "args";
+    EnvGuard export_script{"BRAMM_EXPORT_SCRIPT", recording_engine.string()};
+    EnvGuard import_script{"BRAMM_IMPORT_SCRIPT", recording_engine.string()};
+    EnvGuard log{"ENGINE_ARGS_LOG", args_log.string()};
+    EnvGuard out{"ENGINE_STDOUT", std::nullopt};
+    EnvGuard err{"ENGINE_STDERR", std::nullopt};
+    EnvGuard code{"ENGINE_EXIT", std::nullopt};
+    EnvGuard wait{"ENGINE_WAIT_FOR", std::nullopt};
+    EnvGuard bash{"BRAMM_BASH", std::nullopt};
+
+    // The arguments the engine was given, or none when it did not run.
+    std::optional<std::vector<std::string>> engine_args() const {
+        if (!fs::exists(args_log)) return std::nullopt;
+        std::vector<std::string> lines;
+        std::istringstream in(slurp(args_log));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// export_project: the tests before the engine, in their order.
+
+struct RefusalCase {
+    std::string name;
+    std::optional<std::string> registry; // projects.json, or none
+    std::string args;                    // the call's arguments
+    std::string expected;                // the error text
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExportRefusal : public EngineCommands, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ExportRefusal, FailsBeforeTheEngineRuns) {
+    const auto& c = GetParam();
+    if (c.registry) home.write("projects.json", *c.registry);
+    auto result = call("export_project", c.args);
+    ASSERT_FALSE(result) << *result;
+    EXPECT_EQ(result.error(), c.expected);
+    EXPECT_EQ(engine_args(), std::nullopt);
+}
+
+const std::string demo_registry = registry_with({entry("demo"), entry("a;b"), entry("x/../y")});
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, ExportRefusal,
+    ::testing::Values(
+        RefusalCase{"blank_id_before_out_dir", demo_registry,
+                    R"({"projectId":" \t ","outDir":"","withSessions":false})",
+                    "export_project: project_id is required"},
+        RefusalCase{"blank_out_dir", demo_registry,
+                    R"({"projectId":"demo","outDir":"  ","withSessions":false})",
+                    "export_project: out_dir is required"},
+        RefusalCase{"metacharacter_even_when_registered", demo_registry,
+                    R"({"projectId":"a;b","outDir":"/out","withSessions":false})",
+                    "export_project: project_id contains invalid characters"},
+        RefusalCase{"parent_component_even_when_registered", demo_registry,
+                    R"({"projectId":"x/../y","outDir":"/out","withSessions":false})",
+                    "export_project: project_id contains path traversal"},
+        RefusalCase{"backslash_parent_component", demo_registry,
+                    R"({"projectId":"..\\up","outDir":"/out","withSessions":false})",
+                    "export_project: project_id contains path traversal"},
+        RefusalCase{"no_registry", std::nullopt,
+                    R"({"projectId":"demo","outDir":"/out","withSessions":false})",
+                    "export_project: failed to read projects.json: No such file or directory "
+                    "(os error 2)"},
+        RefusalCase{"empty_registry", "",
+                    R"({"projectId":"demo","outDir":"/out","withSessions":false})",
+                    "export_project: failed to parse projects.json: EOF while parsing a value at "
+                    "line 1 column 0"},
+        RefusalCase{"other_letter_case", demo_registry,
+                    R"({"projectId":"Demo","outDir":"/out","withSessions":false})",
+                    "export_project: project 'Demo' not found in projects.json"},
+        RefusalCase{"id_with_blanks_is_not_trimmed", demo_registry,
+                    R"({"projectId":" demo","outDir":"/out","withSessions":false})",
+                    "export_project: project ' demo' not found in projects.json"},
+        RefusalCase{"projects_not_a_list", R"({"projects":{"id":"demo"}})",
+                    R"({"projectId":"demo","outDir":"/out","withSessions":false})",
+                    "export_project: project 'demo' not found in projects.json"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(EngineCommands, ExportFindsAnEntryThatIsNotAWellFormedProject) {
+    home.write("projects.json", R"({"projects":[{"id":"demo"}]})");
+    EnvGuard printed("ENGINE_STDOUT", "/out/demo.tar.gz\n");
+    auto result = call("export_project", R"({"projectId":"demo","outDir":"/out","withSessions":false})");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, json_text("/out/demo.tar.gz"));
+}
+
+TEST_F(EngineCommands, ExportNeedsItsScript) {
+    home.write("projects.json", demo_registry);
+    {
+        EnvGuard unset("BRAMM_EXPORT_SCRIPT", std::nullopt);
+        auto result = call("export_project", R"({"projectId":"demo","outDir":"/o","withSessions":true})");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(),
+                  "export_project: engine script not found at '" +
+                      (home.dir() / "scripts/bramm-export.sh").string() +
+                      "'. Run install.sh to stage the TavrickBRAMM engines into "
+                      "$BRAMM_HOME/scripts/ (or set BRAMM_EXPORT_SCRIPT to its full path).");
+    }
+    EnvGuard dir("BRAMM_EXPORT_SCRIPT", scratch.path().string());
+    auto result = call("export_project", R"({"projectId":"demo","outDir":"/o","withSessions":true})");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "export_project: BRAMM_EXPORT_SCRIPT points to '" +
+                                  scratch.path().string() + "' which is not a file");
+}
+
+TEST_F(EngineCommands, StagedExportScriptIsFoundInTheDataDirectory) {
+    home.write("projects.json", demo_registry);
+    home.write("scripts/bramm-export.sh", "echo staged:$2\n");
+    EnvGuard unset("BRAMM_EXPORT_SCRIPT", std::nullopt);
+    auto result = call("export_project", R"({"projectId":"demo","outDir":"/o","withSessions":false})");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, json_text("staged:demo"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// export_project: the engine's command line and what its output becomes.
+
+struct ExportRunCase {
+    std::string name;
+    std::string args;
+    std::vector<std::string> engine_args;
+    std::string stdout_text; // printf %b
+    std::string stderr_text;
+    std::string exit_code;
+    bool ok;
+    std::string expected; // the archive path, or the error after "export_project: "
+    friend void PrintTo(const ExportRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExportRun : public EngineCommands, public ::testing::WithParamInterface<ExportRunCase> {};
+
+TEST_P(ExportRun, PassesTheArgumentsAndReadsTheArchivePath) {
+    const auto& c = GetParam();
+    home.write("projects.json", demo_registry);
+    EnvGuard printed("ENGINE_STDOUT", c.stdout_text);
+    EnvGuard complained("ENGINE_STDERR", c.stderr_text);
+    EnvGuard exited("ENGINE_EXIT", c.exit_code);
+    auto result = call("export_project", c.args);
+    EXPECT_EQ(engine_args(), c.engine_args);
+    if (c.ok) {
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, json_text(c.expected));
+    } else {
+        ASSERT_FALSE(result) << *result;
+        std::string expected = c.expected;
+        if (auto at = expected.find("{script}"); at != std::string::npos)
+            expected.replace(at, 8, recording_engine.string());
+        EXPECT_EQ(result.error(), "export_project: " + expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, ExportRun,
+    ::testing::Values(
+        ExportRunCase{"without_sessions",
+                      R"({"projectId":"demo","outDir":"/tmp/out","withSessions":false})",
+                      {"--project", "demo", "--out", "/tmp/out"},
+                      "/tmp/out/demo.tar.gz\n", "", "0", true, "/tmp/out/demo.tar.gz"},
+        ExportRunCase{"with_sessions_and_an_untrimmed_out_dir",
+                      R"({"projectId":"demo","outDir":" /my out ","withSessions":true})",
+                      {"--project", "demo", "--out", " /my out ", "--with-sessions"},
+                      "/my out/demo.tar.gz", "", "0", true, "/my out/demo.tar.gz"},
+        ExportRunCase{"last_line_with_text_trimmed",
+                      R"({"projectId":"demo","outDir":"/o","withSessions":false})",
+                      {"--project", "demo", "--out", "/o"},
+                      "packing...\n  /o/demo 1.tar.gz \r\n\n \t\n", "", "0", true,
+                      "/o/demo 1.tar.gz"},
+        ExportRunCase{"no_output_at_all",
+                      R"({"projectId":"demo","outDir":"/o","withSessions":false})",
+                      {"--project", "demo", "--out", "/o"}, "", "warning only\n", "0", false,
+                      "engine succeeded but produced no archive path. Output:\n"},
+        ExportRunCase{"blank_output",
+                      R"({"projectId":"demo","outDir":"/o","withSessions":false})",
+                      {"--project", "demo", "--out", "/o"}, "\n  \r\n\t\n", "", "0", false,
+                      "engine succeeded but produced no archive path. Output:\n"},
+        ExportRunCase{"engine_failure_with_its_reason",
+                      R"({"projectId":"demo","outDir":"/o","withSessions":false})",
+                      {"--project", "demo", "--out", "/o"}, "half done\n",
+                      "  disk full\n", "3", false, "{script} exited with 3 \u2014 disk full"}),
+    [](const auto& info) { return info.param.name; });
+
+// Whether the registry lock can be taken within a few seconds (a lock left held would hang).
+bool lock_is_free() {
+    auto taken = std::make_shared<std::promise<void>>();
+    auto answer = taken->get_future();
+    std::thread([taken] {
+        auto guard = projects_json_mutex().lock();
+        taken->set_value();
+    }).detach();
+    return answer.wait_for(5s) == std::future_status::ready;
+}
+
+TEST_F(EngineCommands, ExportReleasesTheLockOnEveryWayOut) {
+    auto args = R"({"projectId":"demo","outDir":"/o","withSessions":false})";
+    EXPECT_FALSE(call("export_project", args)); // no registry
+    EXPECT_TRUE(lock_is_free());
+    home.write("projects.json", "{");
+    EXPECT_FALSE(call("export_project", args)); // not JSON
+    EXPECT_TRUE(lock_is_free());
+    home.write("projects.json", registry_with({}));
+    EXPECT_FALSE(call("export_project", args)); // not listed
+    EXPECT_TRUE(lock_is_free());
+    home.write("projects.json", demo_registry);
+    EnvGuard exited("ENGINE_EXIT", "1");
+    EXPECT_FALSE(call("export_project", args)); // the engine failed
+    EXPECT_TRUE(lock_is_free());
+}
+
+TEST_F(EngineCommands, ExportDoesNotHoldTheLockWhileTheEngineRuns) {
+    home.write("projects.json", demo_registry);
+    auto go = scratch.path() / "go";
+    EnvGuard waits("ENGINE_WAIT_FOR", go.string());
+    EnvGuard printed("ENGINE_STDOUT", "/o/demo.tar.gz\n");
+    auto exported = std::async(std::launch::async, [] {
+        return call("export_project", R"({"projectId":"demo","outDir":"/o","withSessions":false})");
+    });
+    for (int i = 0; i < 500 && !fs::exists(args_log); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(args_log)) << "the engine did not start";
+
+    // The engine is running now; a writer of the registry must get the lock meanwhile.
+    bool free = lock_is_free();
+    std::ofstream(go) << "";
+    EXPECT_TRUE(free);
+    auto result = exported.get();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, json_text("/o/demo.tar.gz"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// import_project
+
+TEST_F(EngineCommands, ImportRefusesMissingAndTraversingArgumentsBeforeLookingForTheScript) {
+    EnvGuard none("BRAMM_IMPORT_SCRIPT", std::nullopt); // a lookup would fail differently
+    struct {
+        const char* args;
+        const char* expected;
+    } cases[] = {
+        {R"({"archivePath":"  ","destDirectory":""})", "import_project: archive_path is required"},
+        {R"({"archivePath":"/a.tar.gz","destDirectory":"\t"})",
+         "import_project: dest_directory is required"},
+        {R"({"archivePath":"/a.tar.gz","destDirectory":"/home/u/../etc"})",
+         "import_project: dest_directory contains path traversal"},
+        {R"({"archivePath":"/a.tar.gz","destDirectory":"..\\up"})",
+         "import_project: dest_directory contains path traversal"},
+    };
+    for (const auto& c : cases) {
+        auto result = call("import_project", c.args);
+        ASSERT_FALSE(result) << c.args;
+        EXPECT_EQ(result.error(), c.expected) << c.args;
+    }
+    EXPECT_EQ(engine_args(), std::nullopt);
+}
+
+struct ImportArgsCase {
+    std::string name;
+    std::string args;
+    std::vector<std::string> engine_args;
+    friend void PrintTo(const ImportArgsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ImportArgs : public EngineCommands, public ::testing::WithParamInterface<ImportArgsCase> {};
+
+TEST_P(ImportArgs, BuildsTheEngineCommandLine) {
+    EnvGuard printed("ENGINE_STDOUT", "\n  Imported demo\n\n");
+    auto result = call("import_project", GetParam().args);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, json_text("Imported demo"));
+    EXPECT_EQ(engine_args(), GetParam().engine_args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportArgs,
+    ::testing::Values(
+        ImportArgsCase{"only_the_required_ones", R"({"archivePath":"/a.tgz","destDirectory":"/d"})",
+                       {"--archive", "/a.tgz", "--dest", "/d", "--yes"}},
+        ImportArgsCase{"absent_empty_and_set",
+                       R"({"archivePath":"/a.tgz","destDirectory":"/d","newBrammHome":"",
+                           "newProjectRoot":"/root"})",
+                       {"--archive", "/a.tgz", "--dest", "/d", "--project-root", "/root", "--yes"}},
+        ImportArgsCase{"all_three_untrimmed_in_order",
+                       R"({"archivePath":" /a b.tgz","destDirectory":"/d ","newHome":" /h",
+                           "newBrammHome":"/b ","newProjectRoot":"/r"})",
+                       {"--archive", " /a b.tgz", "--dest", "/d ", "--home", " /h",
+                        "--bramm-home", "/b ", "--project-root", "/r", "--yes"}},
+        ImportArgsCase{"null_and_blank_values_add_nothing",
+                       R"({"archivePath":"/a.tgz","destDirectory":"/d","newHome":null,
+                           "newBrammHome":"   ","newProjectRoot":null})",
+                       {"--archive", "/a.tgz", "--dest", "/d", "--yes"}},
+        ImportArgsCase{"archive_with_parent_component_is_passed_on",
+                       R"({"archivePath":"../bundles/a.tgz","destDirectory":"/d"})",
+                       {"--archive", "../bundles/a.tgz", "--dest", "/d", "--yes"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(EngineCommands, ImportReportsTheEnginesReason) {
+    EnvGuard complained("ENGINE_STDERR", "bramm-import: bundle is damaged\n");
+    EnvGuard exited("ENGINE_EXIT", "2");
+    auto result = call("import_project", R"({"archivePath":"/a.tgz","destDirectory":"/d"})");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "import_project: " + recording_engine.string() +
+                                  " exited with 2 \u2014 bramm-import: bundle is damaged");
+}
+
+TEST_F(EngineCommands, ImportNeedsItsScript) {
+    EnvGuard unset("BRAMM_IMPORT_SCRIPT", std::nullopt);
+    auto result = call("import_project", R"({"archivePath":"/a.tgz","destDirectory":"/d"})");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(),
+              "import_project: engine script not found at '" +
+                  (home.dir() / "scripts/bramm-import.sh").string() +
+                  "'. Run install.sh to stage the TavrickBRAMM engines into $BRAMM_HOME/scripts/ "
+                  "(or set BRAMM_IMPORT_SCRIPT to its full path).");
+}
+
+} // namespace
+} // namespace bramm
