@@ -18,14 +18,30 @@ die() {
   exit 1
 }
 
+# descendants PID...: the given processes and everything they started, by parent links.
+descendants() {
+  ps -eo pid=,ppid= | awk -v roots="$*" '
+    { parent[$1] = $2 } END {
+      n = split(roots, r, " "); for (i = 1; i <= n; i++) keep[r[i]] = 1
+      do { added = 0; for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; added = 1 } } while (added)
+      for (p in keep) if (p in parent) print p }'
+}
+
 cleanup() {
-  local pid
+  local pids pid i
+  # Web processes may leave their parent's process group: collect the whole tree first.
+  pids=$(descendants "${GROUPS_STARTED[@]}" "${PIDS[@]}")
   for pid in "${GROUPS_STARTED[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  sleep 0.3
-  for pid in "${GROUPS_STARTED[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in $pids; do kill -TERM "$pid" 2>/dev/null || true; done
+  for i in $(seq 30); do
+    alive=""
+    for pid in $pids; do kill -0 "$pid" 2>/dev/null && alive="$alive $pid"; done
+    [ -z "$alive" ] && break
+    sleep 0.1
+  done
+  for pid in $alive; do kill -KILL "$pid" 2>/dev/null || true; done
   [ -n "${WORK:-}" ] && rm -rf "$WORK"
+  return 0
 }
 trap cleanup EXIT
 
