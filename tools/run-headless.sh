@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Starts the application under a private Xvfb (with openbox and a tray) on a small fixture data
+# directory, saves a screenshot of the dashboard and says where; stops everything it started.
+#   tools/run-headless.sh [BUILD_DIR] [SECONDS]   (SECONDS: how long to keep it running, default 0)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build}" && pwd)
+keep=${2:-0}
+app="$build/bin/tavrickbramm"
+[ -x "$app" ] || { echo "run-headless: $app is not built" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bramm-run.XXXXXX")
+pids=()
+stop() {
+  for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true; done
+  sleep 0.5
+  for pid in "${pids[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap stop EXIT
+
+# Fixture: a configured retention, one project, hook stamps and some activity.
+home="$work/home"
+mkdir -p "$home/session-env/hook-last-run" "$work/run" "$work/projects/demo"
+chmod 700 "$work/run"
+now=$(date +%s)
+printf '{"retentionConfigured": true}\n' >"$home/tavrickbramm-features.json"
+printf '{"cleanupPeriodDays": 36500}\n' >"$home/settings.json"
+cat >"$home/settings.local.json" <<JSON
+{"hooks": {"UserPromptSubmit": [{"matcher": "count-turns", "hooks": []}],
+           "Stop": [{"matcher": "doc-check", "hooks": []}]}}
+JSON
+echo "$((now - 60))" >"$home/session-env/hook-last-run/UserPromptSubmit"
+echo 7 >"$home/session-env/turn-count"
+echo demo >"$home/session-env/active-project"
+cat >"$home/projects.json" <<JSON
+{"projects": [{"id": "demo", "name": "Demo project", "directory": "$work/projects/demo",
+  "claudeMd": "$work/projects/demo/CLAUDE.md", "progressFile": "", "settings": {}}],
+ "defaults": {}}
+JSON
+for i in 1 2 3; do
+  echo "{\"ts\": $((now - i * 300)), \"event\": \"turn\", \"detail\": \"turn $i\"}" >>"$home/session-env/activity.log"
+done
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+trayer --edge top --align right --widthtype pixel --width 80 --heighttype pixel --height 32 >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+BRAMM_HOME="$home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 \
+  setsid "$app" >"$work/app.log" 2>&1 &
+pids+=($!)
+
+for _ in $(seq 200); do wmctrl -l 2>/dev/null | grep -q ' TavrickBRAMM$' && break; sleep 0.1; done
+wmctrl -l | grep -q ' TavrickBRAMM$' || { echo "run-headless: the dashboard did not appear" >&2; cat "$work/app.log" >&2; exit 1; }
+sleep 4 # let the page render its first data
+shot="$build/screenshot-dashboard.png"
+import -window root "$shot"
+echo "Dashboard screenshot: $shot"
+[ "$keep" -gt 0 ] && { echo "running on $DISPLAY for $keep s"; sleep "$keep"; }
+exit 0
