@@ -1,7 +1,9 @@
 // export_project and import_project through the dispatcher, with a recording engine that shows
 // what the script was given, and end to end with the stand-in engines of tools/engines.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -365,6 +367,122 @@ TEST_F(EngineCommands, ImportNeedsItsScript) {
                   (home.dir() / "scripts/bramm-import.sh").string() +
                   "'. Run install.sh to stage the TavrickBRAMM engines into $BRAMM_HOME/scripts/ "
                   "(or set BRAMM_IMPORT_SCRIPT to its full path).");
+}
+
+} // namespace
+} // namespace bramm
+
+// ---------------------------------------------------------------------------------------------
+// End to end with the stand-in engines: a project goes out as a bundle and comes back in
+// another place, registered in another data directory.
+
+namespace bramm {
+namespace {
+
+const fs::path engines = fs::path(BRAMM_SOURCE_DIR) / "tools/engines";
+
+bool have_jq() { return std::system("command -v jq >/dev/null 2>&1") == 0; }
+
+class EngineRoundTrip : public ::testing::Test {
+  protected:
+    ScratchHome home;
+    TempDir work;
+    EnvGuard export_script{"BRAMM_EXPORT_SCRIPT", (engines / "bramm-export.sh").string()};
+    EnvGuard import_script{"BRAMM_IMPORT_SCRIPT", (engines / "bramm-import.sh").string()};
+    EnvGuard bash{"BRAMM_BASH", std::nullopt};
+    fs::path project = work.path() / "demo app";
+
+    void SetUp() override {
+        if (!have_jq()) GTEST_SKIP() << "the stand-in engines need jq";
+        fs::create_directories(project / ".vennok/fragments");
+        std::ofstream(project / "CLAUDE.md") << "# Demo\n";
+        std::ofstream(project / "demo-DEVELOPMENT-PROGRESS.md") << "started\n";
+        std::ofstream(project / ".vennok/manifest.json") << R"({"fragments":[]})";
+        std::ofstream(project / ".vennok/fragments/a.md") << "fragment\n";
+        json::Value entry = {{"id", "demo"},
+                             {"name", "Demo"},
+                             {"directory", project.string()},
+                             {"claudeMd", (project / "CLAUDE.md").string()},
+                             {"description", "a demo"},
+                             {"progressFile", (project / "demo-DEVELOPMENT-PROGRESS.md").string()},
+                             {"requireDocumentation", true},
+                             {"tags", {"x"}}};
+        json::Value registry = {
+            {"defaults", {{"newProjectBase", "/p"}, {"templatePath", "/t"}}},
+            {"projects", json::Value::array({entry})}};
+        home.write("projects.json", json::write_pretty(registry));
+        std::string folder = project.string();
+        std::replace(folder.begin(), folder.end(), '/', '-');
+        home.write("projects/" + folder + "/s1.jsonl", "{\"cwd\":\"x\"}\n");
+    }
+
+    Result<std::string> export_demo() {
+        json::Value args = {{"projectId", "demo"},
+                            {"outDir", (work.path() / "bundles").string()},
+                            {"withSessions", true}};
+        auto answer = call("export_project", json::write_compact(args));
+        if (!answer) return answer;
+        return json::parse(*answer)->get<std::string>();
+    }
+};
+
+TEST_F(EngineRoundTrip, ExportedProjectIsImportedElsewhereAndRegistered) {
+    auto archive = export_demo();
+    ASSERT_TRUE(archive) << archive.error();
+    EXPECT_TRUE(archive->starts_with((work.path() / "bundles/demo-").string())) << *archive;
+    EXPECT_TRUE(fs::is_regular_file(*archive));
+
+    TempDir other_home;
+    auto dest = work.path() / "restored";
+    json::Value args = {{"archivePath", *archive},
+                        {"destDirectory", dest.string()},
+                        {"newBrammHome", other_home.path().string()},
+                        {"newHome", nullptr}};
+    auto summary = call("import_project", json::write_compact(args));
+    ASSERT_TRUE(summary) << summary.error();
+    EXPECT_EQ(json::parse(*summary)->get<std::string>(),
+              "Imported project 'demo' (Demo) into " + dest.string() + "\nRegistered in " +
+                  (other_home.path() / "projects.json").string() + " with directory " +
+                  dest.string() + "\nRestored 1 session transcript(s)");
+
+    EXPECT_EQ(slurp(dest / "CLAUDE.md"), "# Demo\n");
+    EXPECT_EQ(slurp(dest / ".vennok/fragments/a.md"), "fragment\n");
+    auto registry = json::parse(slurp(other_home.path() / "projects.json"));
+    ASSERT_TRUE(registry) << registry.error();
+    ASSERT_EQ((*registry)["projects"].size(), 1u);
+    const auto& imported = (*registry)["projects"][0];
+    EXPECT_EQ(imported["id"], "demo");
+    EXPECT_EQ(imported["directory"], dest.string());
+    EXPECT_EQ(imported["claudeMd"], (dest / "CLAUDE.md").string());
+    EXPECT_EQ(imported["progressFile"], (dest / "demo-DEVELOPMENT-PROGRESS.md").string());
+    EXPECT_EQ(imported["tags"], json::Value::array({"x"}));
+
+    // The origin's registry is left as it was.
+    EXPECT_EQ((*json::parse(home.read("projects.json")))["projects"][0]["directory"],
+              project.string());
+}
+
+TEST_F(EngineRoundTrip, EngineRefusalReachesTheCallerWithItsReason) {
+    auto archive = export_demo();
+    ASSERT_TRUE(archive) << archive.error();
+    json::Value args = {{"archivePath", *archive},
+                        {"destDirectory", (work.path() / "again").string()}};
+    auto result = call("import_project", json::write_compact(args));
+    ASSERT_FALSE(result) << *result;
+    EXPECT_EQ(result.error(), "import_project: " + (engines / "bramm-import.sh").string() +
+                                  " exited with 1 \u2014 bramm-import: project 'demo' is already "
+                                  "registered in " +
+                                  (home.dir() / "projects.json").string());
+    EXPECT_FALSE(fs::exists(work.path() / "again"));
+}
+
+TEST_F(EngineRoundTrip, ExportOfAProjectWhoseDirectoryIsGoneFails) {
+    fs::remove_all(project);
+    auto result = export_demo();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "export_project: " + (engines / "bramm-export.sh").string() +
+                                  " exited with 1 \u2014 bramm-export: project directory '" +
+                                  project.string() + "' does not exist");
 }
 
 } // namespace
