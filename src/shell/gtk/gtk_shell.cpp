@@ -3,7 +3,10 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -19,6 +22,23 @@ namespace bramm {
 namespace {
 
 class GtkApp;
+
+// Milliseconds since the kernel started this process.
+double process_age_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    gchar* stat = nullptr;
+    if (!g_file_get_contents("/proc/self/stat", &stat, nullptr, nullptr)) return 0;
+    std::string text(stat);
+    g_free(stat);
+    // Field 22 (start time in clock ticks since boot) counts from after the command name.
+    std::size_t at = text.rfind(')');
+    std::istringstream in(text.substr(at + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && in >> field; ++i) {}
+    double start_s = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    return (now.tv_sec + now.tv_nsec / 1e9 - start_s) * 1000.0;
+}
 
 // One window of the application: its label, GTK window, web view and what it was built from.
 struct AppWindow {
@@ -369,8 +389,18 @@ void send_reply(PendingReply* p, const Result<std::string>& result) {
     delete p;
 }
 
+// For the start benchmark: with BRAMM_BENCH_MARKS set, the time from process start to the
+// first call of a page is written to standard error once.
+void mark_first_call() {
+    static bool done = false;
+    if (done || !std::getenv("BRAMM_BENCH_MARKS")) return;
+    done = true;
+    std::fprintf(stderr, "first-page-call-ms %.1f\n", process_age_ms());
+}
+
 void GtkApp::on_message(AppWindow& w, WebKitWebView* view, JSCValue* value,
                         WebKitScriptMessageReply* reply) {
+    mark_first_call();
     auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
     std::weak_ptr<GtkApp> self = weak_from_this();
