@@ -391,6 +391,27 @@ TEST_F(Launch, ChosenTerminalWinsOverTheOthers) {
     EXPECT_TRUE(slurp(logs.path() / "terminal-args").starts_with("my-term\n-e\n/bin/sh\n"));
 }
 
+TEST_F(Launch, TerminalIsNotWaitedForYetLeavesNoZombie) {
+    auto go = logs.path() / "go";
+    // A terminal that stays open until told to close.
+    auto slow = bin.path() / "slow-term";
+    std::ofstream(slow) << "#!/bin/sh\nprintf '%s\\n' \"$$\" >\"$FAKE_LAUNCH_LOG/terminal-pid\"\n"
+                           "while [ ! -e \"$FAKE_LAUNCH_LOG/go\" ]; do :; done\n";
+    fs::permissions(slow, fs::perms::owner_all);
+    EnvGuard chosen("TERMINAL", slow.string());
+    auto result = call("launch_claude_session", R"({"mode":"new"})");
+    ASSERT_TRUE(result) << result.error(); // answered while the terminal is still open
+
+    auto pid_file = logs.path() / "terminal-pid";
+    for (int i = 0; i < 500 && slurp(pid_file).empty(); ++i) std::this_thread::sleep_for(10ms);
+    const std::string proc = "/proc/" + std::to_string(std::stoi(slurp(pid_file)));
+    EXPECT_TRUE(fs::exists(proc));
+    std::ofstream(go) << "";
+    // Once it closes, its process is reaped: no zombie stays behind in the program.
+    for (int i = 0; i < 500 && fs::exists(proc); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(fs::exists(proc));
+}
+
 TEST(TerminalCommandLine, UsesEachTerminalsRunOption) {
     const fs::path script = "/tmp/tavrickbramm_launch_1-2.sh";
     auto head = [&](const std::string& terminal) {
