@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+
+#include "commands/helpers.hpp"
+#include "support/scratch.hpp"
+
+using namespace bramm;
+using namespace bramm::test;
+
+namespace {
+
+// Runs the test inside a fresh working directory, so relative (Windows-style) paths land there.
+class InTempCwd {
+  public:
+    InTempCwd() : m_old(fs::current_path()) { fs::current_path(m_dir.path()); }
+    ~InTempCwd() { fs::current_path(m_old); }
+    const fs::path& path() const { return m_dir.path(); }
+
+  private:
+    TempDir m_dir;
+    fs::path m_old;
+};
+
+std::string slurp(const fs::path& p) {
+    auto bytes = read_file(p);
+    return bytes ? *bytes : "<unreadable: " + bytes.error().message + ">";
+}
+
+void put(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    ASSERT_TRUE(write_file(p, bytes));
+}
+
+std::string today() { return format_epoch_date(static_cast<std::uint64_t>(std::time(nullptr))); }
+
+std::string args(const std::string& name, const std::string& id, const std::string& directory,
+                 const std::string& description) {
+    return json::write_compact(
+        json::Value{{"name", name}, {"id", id}, {"directory", directory}, {"description", description}});
+}
+
+const std::string empty_registry = R"({"projects":[],"defaults":{"newProjectBase":"/b","templatePath":"/t"}})";
+
+// The registry above after one project was added.
+std::string registered(const std::string& dir, const std::string& name, const std::string& id,
+                       const std::string& upper_id, const std::string& description) {
+    return "{\n"
+           "  \"defaults\": {\n"
+           "    \"newProjectBase\": \"/b\",\n"
+           "    \"templatePath\": \"/t\"\n"
+           "  },\n"
+           "  \"projects\": [\n"
+           "    {\n"
+           "      \"claudeMd\": \"" + dir + "/CLAUDE.md\",\n"
+           "      \"description\": \"" + description + "\",\n"
+           "      \"directory\": \"" + dir + "\",\n"
+           "      \"id\": \"" + id + "\",\n"
+           "      \"name\": \"" + name + "\",\n"
+           "      \"progressFile\": \"" + dir + "/" + upper_id + "-DEVELOPMENT-PROGRESS.md\",\n"
+           "      \"requireDocumentation\": true\n"
+           "    }\n"
+           "  ]\n"
+           "}";
+}
+
+const std::string manifest = "{\n"
+                             "  \"fragments\": [\n"
+                             "    {\n"
+                             "      \"lastModified\": null,\n"
+                             "      \"path\": \"core/product-overview.md\",\n"
+                             "      \"priority\": \"always\",\n"
+                             "      \"sizeTokens\": null,\n"
+                             "      \"tags\": [\n"
+                             "        \"identity\",\n"
+                             "        \"overview\"\n"
+                             "      ],\n"
+                             "      \"weight\": 1.0\n"
+                             "    }\n"
+                             "  ],\n"
+                             "  \"version\": \"1.0\"\n"
+                             "}";
+
+std::string progress(const std::string& name, const std::string& id) {
+    return "# " + name + " \xE2\x80\x94 Development Progress\n\n**Project ID:** " + id + "\n**Created:** " + today() +
+           "\n\n## Session History\n\n### " + today() + "\n\n- Project scaffolded via TavrickBRAMM.\n";
+}
+
+TEST(Scaffold, WritesEveryFileAndRegistersTheProject) {
+    ScratchHome home;
+    TempDir work;
+    home.write("projects.json", empty_registry);
+    home.write("templates/CLAUDE.md.template",
+               "# {{PROJECT_NAME}} ({{PROJECT_ID}})\r\n{{PROJECT_NAME_UPPER}} {{DATE_CREATED}} {{OTHER}}\r\n");
+    const std::string dir = (work.path() / "new" / "web").string();
+    auto r = call("scaffold_project", args("Caf\xC3\xA9 stra\xC3\x9F" "e", "web-app", dir, "Line one\nline two"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, "\"Scaffolded project 'Caf\xC3\xA9 stra\xC3\x9F" "e' at " + dir + "\"");
+
+    EXPECT_EQ(slurp(dir + "/CLAUDE.md"), "# Caf\xC3\xA9 stra\xC3\x9F" "e (web-app)\r\nCAF\xC3\x89 STRASSE " + today() +
+                                             " {{OTHER}}\r\n");
+    EXPECT_EQ(slurp(dir + "/.vennok/core/product-overview.md"),
+              "# Caf\xC3\xA9 stra\xC3\x9F" "e\n\nLine one\nline two\n\nScaffolded as a new TavrickBRAMM project.\n");
+    EXPECT_EQ(slurp(dir + "/.vennok/manifest.json"), manifest);
+    EXPECT_EQ(slurp(dir + "/WEB-APP-DEVELOPMENT-PROGRESS.md"), progress("Caf\xC3\xA9 stra\xC3\x9F" "e", "web-app"));
+    EXPECT_EQ(home.read("projects.json"),
+              registered(dir, "Caf\xC3\xA9 stra\xC3\x9F" "e", "web-app", "WEB-APP", "Line one\\nline two"));
+
+    // The new store is readable by the memory browser as written.
+    auto fragments = call("get_memory_fragments", json::write_compact(json::Value{{"projectDir", dir}}));
+    ASSERT_TRUE(fragments) << fragments.error();
+
+    // A second run with the same id stops at the early check.
+    auto again = call("scaffold_project", args("Other", "web-app", (work.path() / "other").string(), ""));
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "scaffold_project: project with ID 'web-app' already exists");
+    EXPECT_FALSE(fs::exists(work.path() / "other"));
+}
+
+TEST(Scaffold, PlaceholdersAreReplacedOneAfterTheOther) {
+    ScratchHome home;
+    TempDir work;
+    home.write("projects.json", empty_registry);
+    home.write("templates/CLAUDE.md.template", "{{PROJECT_NAME}}|{{PROJECT_NAME_UPPER}}");
+    const std::string dir = (work.path() / "p").string();
+    ASSERT_TRUE(call("scaffold_project", args("a{{PROJECT_ID}}b", "x1", dir, "")));
+    // The id lands inside the inserted name; the upper-cased name is inserted after the id step.
+    EXPECT_EQ(slurp(dir + "/CLAUDE.md"), "ax1b|A{{PROJECT_ID}}B");
+}
+
+TEST(Scaffold, FallbackWhenTheTemplateCannotBeRead) {
+    for (const char* tmpl : {"", "not utf-8 \xFF"}) {
+        ScratchHome home;
+        TempDir work;
+        home.write("projects.json", empty_registry);
+        if (*tmpl) home.write("templates/CLAUDE.md.template", tmpl);
+        const std::string dir = (work.path() / "p").string();
+        ASSERT_TRUE(call("scaffold_project", args("Caf\xC3\xA9", "c", dir, "")));
+        EXPECT_EQ(slurp(dir + "/CLAUDE.md"), "# Caf\xC3\xA9 - Project Context\n\nCreated: today\n");
+    }
+}
+
+TEST(Scaffold, TrailingSeparatorDoublesTheSlashInTheEntry) {
+    ScratchHome home;
+    TempDir work;
+    home.write("projects.json", empty_registry);
+    const std::string dir = (work.path() / "p").string() + "/";
+    ASSERT_TRUE(call("scaffold_project", args("P", "p", dir, "")));
+    EXPECT_TRUE(fs::exists(work.path() / "p" / "CLAUDE.md"));
+    EXPECT_EQ(home.read("projects.json"), registered(dir, "P", "p", "P", ""));
+}
+
+TEST(Scaffold, IdenticalFilesAreLeftAloneAndTheRegistryDecides) {
+    ScratchHome home;
+    TempDir work;
+    home.write("projects.json", empty_registry);
+    const std::string dir = (work.path() / "p").string();
+    ASSERT_TRUE(call("scaffold_project", args("P", "p", dir, "d")));
+    // Same files, registry emptied again: the files are skipped, not rewritten.
+    home.write("projects.json", empty_registry);
+    const auto before = fs::last_write_time(dir + "/CLAUDE.md");
+    fs::last_write_time(dir + "/CLAUDE.md", before - std::chrono::hours(1));
+    auto r = call("scaffold_project", args("P", "p", dir, "d"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(fs::last_write_time(dir + "/CLAUDE.md"), before - std::chrono::hours(1));
+    EXPECT_EQ(home.read("projects.json"), registered(dir, "P", "p", "P", "d"));
+}
+
+TEST(Scaffold, DivergentFileRefusedBeforeAnythingIsWritten) {
+    ScratchHome home;
+    TempDir work;
+    home.write("projects.json", empty_registry);
+    const fs::path dir = work.path() / "p";
+    put(dir / ".vennok" / "manifest.json", "{}");
+    auto r = call("scaffold_project", args("P", "p", dir.string(), ""));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "scaffold_project: refusing to overwrite existing file '" + (dir / ".vennok" / "manifest.json").string() +
+                             "' - the target directory already contains files that differ from what would be generated. "
+                             "Choose an empty or new directory, or move the existing file aside first. No files were changed.");
+    EXPECT_FALSE(fs::exists(dir / "CLAUDE.md"));
+    EXPECT_FALSE(fs::exists(dir / ".vennok" / "core"));
+    EXPECT_EQ(slurp(dir / ".vennok" / "manifest.json"), "{}");
+    EXPECT_EQ(home.read("projects.json"), empty_registry);
+}
+
+TEST(Scaffold, TargetThatCannotBeInspected) {
+    ScratchHome home;
+    TempDir work;
+    home.write("projects.json", empty_registry);
+    const fs::path dir = work.path() / "p";
+    fs::create_directories(dir / "CLAUDE.md");
+    auto r = call("scaffold_project", args("P", "p", dir.string(), ""));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "scaffold_project: cannot inspect existing '" + (dir / "CLAUDE.md").string() +
+                             "': Is a directory (os error 21)");
+    // A file where the store folder should be is in the way too, not "missing".
+    fs::remove(dir / "CLAUDE.md");
+    put(dir / ".vennok", "x");
+    r = call("scaffold_project", args("P", "p", dir.string(), ""));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "scaffold_project: cannot inspect existing '" + (dir / ".vennok" / "core" / "product-overview.md").string() +
+                             "': Not a directory (os error 20)");
+    EXPECT_FALSE(fs::exists(dir / "CLAUDE.md"));
+}
+
+TEST(Scaffold, RegistryFailuresComeAfterTheFiles) {
+    struct Case {
+        std::optional<std::string> registry;
+        std::string error;
+    } cases[] = {
+        {std::nullopt, "scaffold_project: failed to read projects.json: No such file or directory (os error 2)"},
+        {"{\"projects\":[", "scaffold_project: failed to parse projects.json: EOF while parsing a value at line 1 column 13"},
+        {"[[],{\"newProjectBase\":\"/b\",\"templatePath\":\"/t\"}]",
+         "scaffold_project: projects.json has no \"projects\" list; the project was not registered"},
+    };
+    for (const auto& c : cases) {
+        ScratchHome home;
+        TempDir work;
+        if (c.registry) home.write("projects.json", *c.registry);
+        const fs::path dir = work.path() / "p";
+        auto r = call("scaffold_project", args("P", "p", dir.string(), ""));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.error);
+        EXPECT_TRUE(fs::exists(dir / "P-DEVELOPMENT-PROGRESS.md"));
+        if (c.registry) EXPECT_EQ(home.read("projects.json"), *c.registry);
+        // Once the registry is mended, the same call finds its own files and registers.
+        home.write("projects.json", empty_registry);
+        auto again = call("scaffold_project", args("P", "p", dir.string(), ""));
+        ASSERT_TRUE(again) << again.error();
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string directory;
+    std::string id;
+    std::string error;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class ScaffoldRefusal : public testing::TestWithParam<RefusalCase> {};
+
+const std::string system_dirs = "scaffold_project: cannot scaffold projects in system directories";
+
+TEST_P(ScaffoldRefusal, NothingIsReadOrCreated) {
+    ScratchHome home;
+    InTempCwd cwd;
+    // An unreadable registry would fail a command that got as far as reading it.
+    home.write("projects.json", R"({"projects":[{"id":"taken"}]})");
+    auto r = call("scaffold_project", args("N", GetParam().id, GetParam().directory, ""));
+    ASSERT_FALSE(r) << *r;
+    if (GetParam().error.ends_with("'")) EXPECT_TRUE(r.error().starts_with(GetParam().error)) << r.error();
+    else EXPECT_EQ(r.error(), GetParam().error);
+    EXPECT_TRUE(fs::is_empty(cwd.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScaffoldRefusal,
+    testing::Values(RefusalCase{"WindowsTemp", "C:\\Windows\\Temp\\p", "p", system_dirs},
+                    RefusalCase{"LowerCaseOtherDrive", "d:/windows/p", "p", system_dirs},
+                    RefusalCase{"ProgramFilesX86", "C:\\Program Files (x86)\\p", "p", system_dirs},
+                    RefusalCase{"ProgramFilesLower", "c:/program files/x", "p", system_dirs},
+                    RefusalCase{"WindowsAppsPrefix", "C:\\WindowsApps\\p", "p", system_dirs},
+                    RefusalCase{"NoDrive", "\\Windows\\p", "p", system_dirs},
+                    RefusalCase{"ParentComponent", "C:\\Users\\u\\work\\..\\p", "p",
+                                "Invalid directory: path traversal not allowed"},
+                    RefusalCase{"ParentComponentSlash", "w/../p", "p", "Invalid directory: path traversal not allowed"},
+                    RefusalCase{"IdWithSlash", "p", "a/b", "scaffold_project: invalid project ID 'a/b'"},
+                    RefusalCase{"IdWithBackslash", "p", "a\\b", "scaffold_project: invalid project ID 'a\\b'"},
+                    RefusalCase{"IdWithColon", "p", "c:x", "scaffold_project: invalid project ID 'c:x'"},
+                    RefusalCase{"DuplicateId", "p", "taken", "scaffold_project: project with ID 'taken' already exists"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ScaffoldAllowed : public testing::TestWithParam<std::string> {};
+
+TEST_P(ScaffoldAllowed, LooksLikeASystemFolderButIsNot) {
+    ScratchHome home;
+    InTempCwd cwd;
+    home.write("projects.json", empty_registry);
+    auto r = call("scaffold_project", args("N", "n", GetParam(), ""));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(fs::exists(fs::path(GetParam()) / "CLAUDE.md"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScaffoldAllowed,
+                         testing::Values("C:\\Users\\Windows", "\\Program Files\\x", "\\\\?\\C:\\Windows\\p",
+                                         "\\\\server\\Windows\\p", "Windows"));
+
+} // namespace
