@@ -25,6 +25,57 @@ async function waitForFrame(page) {
   await visible(page.getByRole("link", { name: "Workshop Ledger" }));
 }
 
+/**
+ * Puts a stand-in for the shell's bridge object into the page before its scripts run, so the
+ * page runs as it does inside the shell. `answers` maps a command name to its value, or to
+ * `{ error: text }` for a rejection; "plugin:" shell commands resolve with null. Calls are
+ * recorded in window.__E2E_CALLS__; dispatch events with window.__BRAMM_INTERNALS__.dispatch.
+ */
+async function installBridge(page, answers, label = "main") {
+  await page.addInitScript(
+    ({ answers, label }) => {
+      const calls = [];
+      const listeners = new Map();
+      window.__E2E_CALLS__ = calls;
+      window.__BRAMM_INTERNALS__ = {
+        label,
+        async invoke(cmd, args = {}) {
+          calls.push({ cmd, args });
+          const answer = answers[cmd];
+          if (answer && typeof answer === "object" && "error" in answer) throw answer.error;
+          if (cmd in answers) return answer;
+          if (cmd.startsWith("plugin:")) return null;
+          throw `${cmd}: not available in this test`;
+        },
+        listen(event, handler) {
+          const set = listeners.get(event) ?? new Set();
+          set.add(handler);
+          listeners.set(event, set);
+          return () => set.delete(handler);
+        },
+        async emit() {},
+        dispatch(event, payload) {
+          for (const handler of listeners.get(event) ?? []) handler({ event, payload });
+        },
+      };
+    },
+    { answers, label },
+  );
+}
+
+const callsOf = (page, cmd) =>
+  page.evaluate((cmd) => window.__E2E_CALLS__.filter((c) => c.cmd === cmd).map((c) => c.args), cmd);
+
+const CONFIGURED = { veracrypt: false, personal_presets: false, retentionConfigured: true, version: 1 };
+
+/** Waits until every mascot layer has loaded its image (each is a 1024 x 1024 picture). */
+async function mascotLoaded(page) {
+  await page.waitForFunction(() => {
+    const images = [...document.querySelectorAll("[data-testid=mascot] img")];
+    return images.length === 3 && images.every((img) => img.complete && img.naturalWidth === 1024);
+  });
+}
+
 const sidebarState = (page) => page.locator("[data-state][data-side]").getAttribute("data-state");
 
 export const tests = [
@@ -48,17 +99,25 @@ export const tests = [
       await input.fill("0042");
       await gone(page.getByText("Enter a whole number from 1 to 36,500."));
       assert.equal(await confirm.isEnabled(), true);
+      // The splash lasts about a second; record what it shows rather than race it.
+      await page.evaluate(() => {
+        window.__splashSeen = new Set();
+        new MutationObserver(() => {
+          const splash = document.querySelector("[data-testid=boot-splash]");
+          for (const text of ["Waking the beast...", "IT'S ALIVE!"]) {
+            if (splash?.textContent.includes(text)) window.__splashSeen.add(text);
+          }
+        }).observe(document.body, { subtree: true, childList: true, characterData: true });
+      });
       await input.press("Enter");
 
       await visible(page.getByText("Retention set to 42 days"));
-      await visible(page.getByTestId("boot-splash"));
-      await visible(page.getByText("Waking the beast..."));
-      await visible(page.getByText("IT'S ALIVE!"));
       await page.screenshot({ path: join(artifacts, "splash.png") });
 
       await waitForFrame(page);
+      assert.deepEqual(await page.evaluate(() => [...window.__splashSeen].sort()), ["IT'S ALIVE!", "Waking the beast..."]);
       assert.equal(await sidebarState(page), "expanded");
-      await visible(page.getByText("This view is not built yet."));
+      await visible(page.getByRole("heading", { name: "Session Hub" }));
       await page.screenshot({ path: join(artifacts, "frame.png") });
 
       assert.deepEqual(
@@ -80,11 +139,14 @@ export const tests = [
 
       await page.keyboard.press("Control+b");
       await page.waitForFunction(() => document.querySelector("[data-side]")?.getAttribute("data-state") === "collapsed");
-      await page.waitForTimeout(300);
+      // The width animates over 200 ms; wait for it to settle at the icon width.
+      await page.waitForFunction(
+        () => Math.round(document.querySelector("[data-sidebar=sidebar]").parentElement.getBoundingClientRect().width) === 48,
+        null,
+        { timeout: TIMEOUT },
+      );
       assert.equal(await footer.isVisible(), false);
       assert.equal(await page.getByText("Workshop Ledger").isVisible(), false);
-      const width = await page.locator("[data-sidebar=sidebar]").evaluate((el) => el.parentElement.getBoundingClientRect().width);
-      assert.equal(Math.round(width), 48);
       const cookie = await page.evaluate(() => document.cookie);
       assert.match(cookie, /sidebar:state=false/);
       await page.screenshot({ path: join(artifacts, "frame-collapsed.png") });
@@ -143,7 +205,7 @@ export const tests = [
       assert.ok(consoleErrors.some((text) => text.includes("/widget/unknown")), "the 404 is logged");
       await page.screenshot({ path: join(artifacts, "not-found.png") });
       await page.getByRole("link", { name: "Return to Home" }).click();
-      await visible(page.getByText("This view is not built yet."));
+      await visible(page.getByRole("heading", { name: "Session Hub" }));
     },
   },
   {
@@ -223,6 +285,75 @@ export const tests = [
         await visible(page.getByRole("heading", { name: title }));
         assert.equal(await page.getByText("First-Run Setup").count(), 0);
       }
+    },
+  },
+  {
+    name: "dashboard in sample data: nominal band, mascot, project, launches and widgets",
+    slug: "dashboard",
+    async run({ page, base, artifacts }) {
+      await page.goto(`${base}/`);
+      await confirmWizard(page);
+      await waitForFrame(page);
+      await mascotLoaded(page);
+      const health = page.getByTestId("documentation-health");
+      await visible(health.getByText("NOMINAL"));
+      assert.equal(await page.getByTestId("health-count").textContent(), "3");
+      await visible(page.getByText("Monitoring systems..."));
+      await visible(page.getByText("2m ago"));
+      await visible(page.getByText("● System nominal"));
+      await visible(page.getByText("Threshold: 3/20"));
+      assert.equal(await page.getByTestId("mascot-lightning").count(), 0);
+
+      const bodyBox = await page.getByAltText("Bramm").boundingBox();
+      assert.equal(Math.round(bodyBox.width), 160);
+      assert.equal(await page.getByTestId("header-project").textContent(), "tavrickbramm");
+      await visible(page.getByRole("button", { name: "Project: tavrickbramm" }));
+
+      await page.getByRole("button", { name: /Continue Last/ }).click();
+      await visible(page.getByText("Would launch claude --continue"));
+      await page.getByRole("button", { name: "Project: tavrickbramm" }).click();
+      await visible(page.getByText("Would open project selector"));
+      await page.getByRole("button", { name: /Launch All Widgets/ }).click();
+
+      const clock = page.getByTestId("header-clock");
+      await page.waitForFunction(() => document.querySelector("[data-testid=header-clock]")?.textContent !== "00:00:00");
+      await page.getByRole("link", { name: "Workshop Ledger" }).click();
+      await page.getByRole("link", { name: "Dashboard" }).click();
+      assert.equal(await clock.textContent(), "00:00:00", "coming back starts a new session clock");
+      await page.waitForTimeout(1500);
+      await page.screenshot({ path: join(artifacts, "dashboard.png") });
+    },
+  },
+  {
+    name: "dashboard at 27 turns through a stand-in bridge: critical band, storm, launch failure",
+    slug: "dashboard-critical",
+    async run({ page, base, artifacts }) {
+      await installBridge(page, {
+        get_features: CONFIGURED,
+        get_turn_count: { count: 27, activeSessions: 1, lastDocumentedAt: Date.now() - 125 * 60000 },
+        get_hook_status: { hooks: [], activeProject: "alpha" },
+        launch_claude_session: { error: "launch_claude_session: project directory is not reachable: /mnt/gone" },
+      });
+      await page.goto(`${base}/`);
+      await waitForFrame(page);
+      await mascotLoaded(page);
+      await visible(page.getByTestId("documentation-health").getByText("CRITICAL"));
+      await visible(page.getByText("DOCUMENT. NOW."));
+      await visible(page.getByText("2h 5m ago"));
+      await visible(page.getByText("● Documentation critically overdue"));
+      assert.equal(await page.locator("[data-testid=mascot-lightning] path").count(), 7);
+      assert.equal(await page.locator("[data-testid=mascot-sparks] circle").count(), 6);
+      const fill = await page.getByTestId("health-fill").evaluate((el) => el.getBoundingClientRect().width / el.parentElement.getBoundingClientRect().width);
+      assert.ok(Math.abs(fill - 0.9) < 0.03, `bar fill ${fill}`);
+
+      await page.getByRole("button", { name: /Continue Last/ }).click();
+      await visible(page.getByText("Failed to launch session"));
+      await visible(page.getByText("launch_claude_session: project directory is not reachable: /mnt/gone"));
+      assert.deepEqual(await callsOf(page, "launch_claude_session"), [{ mode: "continue", projectId: "alpha" }]);
+
+      await page.getByRole("button", { name: "Minimize" }).click();
+      await page.waitForFunction(() => window.__E2E_CALLS__.some((c) => c.cmd === "plugin:window|minimize"));
+      await page.screenshot({ path: join(artifacts, "dashboard-critical.png") });
     },
   },
 ];

@@ -7,6 +7,7 @@ import { SetupWizard } from "@/components/SetupWizard";
 import { SidebarProvider } from "@/components/ui/sidebar";
 import { isRetentionConfigured } from "@/lib/commands";
 import { NotBuiltPage } from "@/pages/NotBuiltPage";
+import { DashboardPage } from "@/pages/DashboardPage";
 import { NotFoundPage } from "@/pages/NotFoundPage";
 import { SettingsPage } from "@/pages/SettingsPage";
 
@@ -37,7 +38,7 @@ export function MainApp() {
         <AppSidebar />
         <main className="flex min-h-svh min-w-0 flex-1 flex-col">
           <Routes>
-            <Route path="/" element={<NotBuiltPage name="Dashboard" />} />
+            <Route path="/" element={<DashboardPage />} />
             <Route path="/ledger" element={<NotBuiltPage name="Workshop Ledger" />} />
             <Route path="/memory" element={<NotBuiltPage name="Selective Memory" />} />
             <Route path="/settings" element={<SettingsPage />} />

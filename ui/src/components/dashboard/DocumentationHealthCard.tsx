@@ -1,0 +1,44 @@
+import { useMemo } from "react";
+import { DOC_THRESHOLD, formatAge, healthBand } from "@/lib/health";
+import { cn } from "@/lib/utils";
+import { HealthBar } from "./HealthBar";
+
+interface DocumentationHealthCardProps {
+  count: number;
+  threshold?: number;
+  /** Epoch milliseconds of the last documentation pass. */
+  lastDocumented: number;
+}
+
+/** The turn count against the documentation threshold, with its band and age. */
+export function DocumentationHealthCard({ count, threshold = DOC_THRESHOLD, lastDocumented }: DocumentationHealthCardProps) {
+  const band = healthBand(count);
+  // Worked out when the timestamp changes only; it does not advance on its own.
+  const age = useMemo(() => formatAge(lastDocumented, Date.now()), [lastDocumented]);
+
+  return (
+    <section className={cn("brass-panel space-y-2 rounded-lg p-3", band.glow)} data-testid="documentation-health">
+      <div className="flex items-center justify-between gap-2">
+        <h2 className="font-display text-sm italic">Documentation Health</h2>
+        <span
+          data-testid="health-band"
+          className={cn("font-pixel text-[10px]", band.text, band.pulses && "animate-pulse-glow")}
+        >
+          {band.label}
+        </span>
+      </div>
+      <HealthBar count={count} fill={band.fill} className="h-[10px]" />
+      <div className="flex items-baseline justify-between">
+        <span>
+          <span className={cn("font-display text-2xl font-bold", band.text)} data-testid="health-count">
+            {count}
+          </span>
+          <span className="ml-1 text-sm text-muted-foreground">/ {threshold}</span>
+        </span>
+        <span className="font-mono text-xs text-muted-foreground" data-testid="health-age">
+          {age}
+        </span>
+      </div>
+    </section>
+  );
+}
