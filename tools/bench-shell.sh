@@ -35,6 +35,9 @@ stop_group() {
   kill -TERM -- "-$1" 2>/dev/null || true
   for pid in $pids; do kill -TERM "$pid" 2>/dev/null || true; done
   wait_for 10 bash -c "! kill -0 $1 2>/dev/null" || kill -KILL -- "-$1" 2>/dev/null || true
+  for pid in $pids; do wait_for 5 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null || true; done
+  # The next launch must find the single-instance lock free, or it would hand over and exit.
+  wait_for 10 flock -n "$XDG_RUNTIME_DIR/com.vennok.tavrickbramm-$(id -u).lock" true || true
   sleep 1
 }
 launch() { # launch LOG COMMAND...: in a group of its own; sets LAUNCHED
@@ -84,7 +87,8 @@ xdotool mousemove --window "$ours" 12 12 click 3
 sleep 0.6
 for _ in 1 2 3 4 5 6 7 8; do xdotool key Down; done
 xdotool key Return
-for t in TavrickBRAMM "Select Project"; do xdotool windowunmap "$(window_id "$t")"; done
+# Without a page to ask, the dashboard and the selector are minimized (the widgets are hidden).
+for t in TavrickBRAMM "Select Project"; do xdotool windowminimize "$(window_id "$t")"; done
 sleep 3
 before=$(cpu_ticks "$APP_PID")
 sleep "$IDLE_SECONDS"
