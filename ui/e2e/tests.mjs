@@ -276,13 +276,13 @@ export const tests = [
     name: "widget and selector routes show their own page without the wizard",
     slug: "routes",
     async run({ page, base }) {
-      for (const [hash, title] of [
-        ["#/widget/turn-count", "Turn Count"],
-        ["#/widget/bramm", "Bramm"],
-        ["#/selector", "Project Selector"],
+      for (const [hash, text] of [
+        ["#/widget/turn-count", "tool uses since last documentation pass"],
+        ["#/widget/bramm", "All clear."],
+        ["#/selector", "This view is not built yet."],
       ]) {
         await page.goto(`${base}/${hash}`);
-        await visible(page.getByRole("heading", { name: title }));
+        await visible(page.getByText(text));
         assert.equal(await page.getByText("First-Run Setup").count(), 0);
       }
     },
@@ -354,6 +354,78 @@ export const tests = [
       await page.getByRole("button", { name: "Minimize" }).click();
       await page.waitForFunction(() => window.__E2E_CALLS__.some((c) => c.cmd === "plugin:window|minimize"));
       await page.screenshot({ path: join(artifacts, "dashboard-critical.png") });
+    },
+  },
+  {
+    name: "turn-count widget in its 240 x 190 window: band, bar, age, hide refused outside the shell",
+    slug: "widget-turn-count",
+    allowConsoleErrors: [/^Failed to hide widget:/, /^Failed to start widget drag:/],
+    async run({ page, base, artifacts, consoleErrors }) {
+      await page.setViewportSize({ width: 240, height: 190 });
+      await page.goto(`${base}/#/widget/turn-count`);
+      await visible(page.getByText("NOMINAL"));
+      assert.equal(await page.getByTestId("health-count").textContent(), "3");
+      await visible(page.getByText("2m ago"));
+      await visible(page.getByText("tool uses since last documentation pass"));
+      const frame = await page.getByTestId("widget-frame").boundingBox();
+      assert.deepEqual([frame.width, frame.height], [240, 190]);
+      assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true, "nothing overflows");
+      await page.getByRole("button", { name: "Hide widget" }).hover();
+      await visible(page.getByRole("tooltip").getByText("Hide widget"));
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: join(artifacts, "widget-turn-count.png") });
+      await page.getByRole("button", { name: "Hide widget" }).click();
+      await page.getByText("tool uses since last documentation pass").dispatchEvent("mousedown", { button: 0 });
+      await page.waitForTimeout(200);
+      assert.ok(consoleErrors.some((t) => t.startsWith("Failed to hide widget:")), "the refused hide is logged");
+      assert.ok(consoleErrors.some((t) => t.startsWith("Failed to start widget drag:")), "the refused drag is logged");
+    },
+  },
+  {
+    name: "hook-status widget in its 240 x 120 window: one dot per sample hook",
+    slug: "widget-hook-status",
+    async run({ page, base, artifacts }) {
+      await page.setViewportSize({ width: 240, height: 120 });
+      await page.goto(`${base}/#/widget/hook-status`);
+      await visible(page.getByText("SessionStart"));
+      const statuses = await page.locator("li[data-status]").evaluateAll((items) => items.map((li) => li.dataset.status));
+      assert.deepEqual(statuses, ["success", "success", "success", "idle", "success"]);
+      await page.screenshot({ path: join(artifacts, "widget-hook-status.png") });
+    },
+  },
+  {
+    name: "quick-actions widget in its 240 x 140 window: the three actions, usable again after running",
+    slug: "widget-quick-actions",
+    async run({ page, base, artifacts }) {
+      await page.setViewportSize({ width: 240, height: 140 });
+      await page.goto(`${base}/#/widget/quick-actions`);
+      for (const name of ["Document Now", "Reset Count", "Refresh"]) {
+        const button = page.getByRole("button", { name });
+        await button.click();
+        await page.waitForFunction((name) => [...document.querySelectorAll("button")].find((b) => b.textContent === name)?.disabled === false, name);
+      }
+      const box = await page.getByRole("button", { name: "Refresh" }).boundingBox();
+      assert.ok(box.y + box.height <= 140, "the last button fits in the window");
+      await page.screenshot({ path: join(artifacts, "widget-quick-actions.png") });
+    },
+  },
+  {
+    name: "mascot widget in its 140 x 160 window: 80 px mascot and the critical caption at 25 turns",
+    slug: "widget-bramm",
+    async run({ page, base, artifacts }) {
+      await installBridge(page, { get_turn_count: { count: 25, activeSessions: 1, lastDocumentedAt: null } }, "widget-bramm");
+      await page.setViewportSize({ width: 140, height: 160 });
+      await page.goto(`${base}/#/widget/bramm`);
+      await mascotLoaded(page);
+      await visible(page.getByText("DOC NOW!"));
+      const body = await page.getByAltText("Bramm").boundingBox();
+      assert.equal(Math.round(body.width), 80);
+      assert.equal(await page.locator("[data-testid=mascot-sparks] circle").count(), 6);
+      await page.getByText("DOC NOW!").dispatchEvent("mousedown", { button: 0 });
+      await page.waitForFunction(() => window.__E2E_CALLS__.some((c) => c.cmd === "plugin:window|start_dragging"));
+      assert.deepEqual(await callsOf(page, "plugin:window|start_dragging"), [{ label: "widget-bramm" }]);
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: join(artifacts, "widget-bramm.png") });
     },
   },
 ];

@@ -3,6 +3,10 @@ import { HashRouter, Route, Routes } from "react-router-dom";
 import { MainApp } from "@/components/MainApp";
 import { Toaster } from "@/components/ui/sonner";
 import { TooltipProvider } from "@/components/ui/tooltip";
+import { HookStatusWidget } from "@/components/widgets/HookStatusWidget";
+import { MascotWidget } from "@/components/widgets/MascotWidget";
+import { QuickActionsWidget } from "@/components/widgets/QuickActionsWidget";
+import { TurnCountWidget } from "@/components/widgets/TurnCountWidget";
 import { createQueryClient } from "@/lib/queries";
 import { NotBuiltPage } from "@/pages/NotBuiltPage";
 
@@ -17,10 +21,10 @@ export function App({ client = queryClient }: { client?: QueryClient }) {
         <Toaster />
         <HashRouter future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
           <Routes>
-            <Route path="/widget/turn-count" element={<NotBuiltPage name="Turn Count" />} />
-            <Route path="/widget/hook-status" element={<NotBuiltPage name="Hook Status" />} />
-            <Route path="/widget/quick-actions" element={<NotBuiltPage name="Quick Actions" />} />
-            <Route path="/widget/bramm" element={<NotBuiltPage name="Bramm" />} />
+            <Route path="/widget/turn-count" element={<TurnCountWidget />} />
+            <Route path="/widget/hook-status" element={<HookStatusWidget />} />
+            <Route path="/widget/quick-actions" element={<QuickActionsWidget />} />
+            <Route path="/widget/bramm" element={<MascotWidget />} />
             <Route path="/selector" element={<NotBuiltPage name="Project Selector" />} />
             <Route path="/*" element={<MainApp />} />
           </Routes>

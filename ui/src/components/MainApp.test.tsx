@@ -64,16 +64,16 @@ describe("MainApp first-run check", () => {
 
 describe("routes", () => {
   it.each([
-    ["#/widget/turn-count", "Turn Count"],
-    ["#/widget/hook-status", "Hook Status"],
-    ["#/widget/quick-actions", "Quick Actions"],
-    ["#/widget/bramm", "Bramm"],
-    ["#/selector", "Project Selector"],
-  ])("%s shows its own view without the first-run check", async (hash, title) => {
+    ["#/widget/turn-count", "tool uses since last documentation pass"],
+    ["#/widget/hook-status", "Could not read hook status (settings.local.json unreadable)"],
+    ["#/widget/quick-actions", "Document Now"],
+    ["#/widget/bramm", "Monitoring..."],
+    ["#/selector", "This view is not built yet."],
+  ])("%s shows its own view without the first-run check", async (hash, text) => {
     const shell = installFakeShell({});
     renderAt(hash);
-    expect(await screen.findByRole("heading", { name: title })).toBeInTheDocument();
-    expect(screen.getByText("This view is not built yet.")).toBeInTheDocument();
+    expect(await screen.findByText(text)).toBeInTheDocument();
+    expect(screen.queryByRole("link", { name: "Workshop Ledger" })).toBeNull();
     expect(shell.callsOf("get_features")).toHaveLength(0);
   });
 
