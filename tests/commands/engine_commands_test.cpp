@@ -36,6 +36,17 @@ std::string slurp(const fs::path& path) {
 
 std::string json_text(const std::string& text) { return json::write_compact(json::Value(text)); }
 
+// Whether the registry lock can be taken within a few seconds (a lock left held would hang).
+bool lock_is_free() {
+    auto taken = std::make_shared<std::promise<void>>();
+    auto answer = taken->get_future();
+    std::thread([taken] {
+        auto guard = projects_json_mutex().lock();
+        taken->set_value();
+    }).detach();
+    return answer.wait_for(5s) == std::future_status::ready;
+}
+
 // A registry holding the entries given as JSON texts.
 std::string registry_with(const std::vector<std::string>& entries) {
     std::string list;
@@ -142,6 +153,15 @@ TEST_F(EngineCommands, ExportFindsAnEntryThatIsNotAWellFormedProject) {
     EXPECT_EQ(*result, json_text("/out/demo.tar.gz"));
 }
 
+TEST_F(EngineCommands, ExportWithoutAHomeFolder) {
+    EnvGuard no_data("BRAMM_HOME", std::nullopt);
+    EnvGuard no_home("HOME", "");
+    auto result = call("export_project", R"({"projectId":"demo","outDir":"/o","withSessions":false})");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "export_project: cannot determine home directory (set BRAMM_HOME)");
+    EXPECT_TRUE(lock_is_free());
+}
+
 TEST_F(EngineCommands, ExportNeedsItsScript) {
     home.write("projects.json", demo_registry);
     {
@@ -236,17 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--project", "demo", "--out", "/o"}, "half done\n",
                       "  disk full\n", "3", false, "{script} exited with 3 \u2014 disk full"}),
     [](const auto& info) { return info.param.name; });
-
-// Whether the registry lock can be taken within a few seconds (a lock left held would hang).
-bool lock_is_free() {
-    auto taken = std::make_shared<std::promise<void>>();
-    auto answer = taken->get_future();
-    std::thread([taken] {
-        auto guard = projects_json_mutex().lock();
-        taken->set_value();
-    }).detach();
-    return answer.wait_for(5s) == std::future_status::ready;
-}
 
 TEST_F(EngineCommands, ExportReleasesTheLockOnEveryWayOut) {
     auto args = R"({"projectId":"demo","outDir":"/o","withSessions":false})";

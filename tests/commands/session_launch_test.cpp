@@ -333,6 +333,17 @@ TEST_F(Launch, DirectoryTestThatFailsCountsAsNotResponding) {
                               "not be mounted). Mount the vault and try again.");
 }
 
+TEST_F(Launch, NoHomeFolderForAProject) {
+    EnvGuard no_data("BRAMM_HOME", std::nullopt);
+    EnvGuard no_home("HOME", "");
+    auto result = call("launch_claude_session", R"({"mode":"new","projectId":"demo"})");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(),
+              "Cannot find home directory: cannot determine home directory (set BRAMM_HOME)");
+    // Without a project the data directory is not needed.
+    EXPECT_TRUE(call("launch_claude_session", R"({"mode":"new"})"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing the script and finding the terminal.
 
