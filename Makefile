@@ -34,6 +34,7 @@ test: build test-native test-ui
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+	@if [ -x $(BUILD)/bin/tavrickbramm ]; then echo "== shell"; bash tools/bench-shell.sh $(BUILD); fi
 
 fuzz: setup
 	@bash tools/fuzz.sh

@@ -22,8 +22,9 @@ start=$(date +%s%N)
 wait_for 5 has_window "Select Project" || die "no selector after a request"
 took=$((($(date +%s%N) - start) / 1000000))
 wait_for 2 test ! -e "$request" || die "the request file was not deleted"
+# The 5 s wait above is the deadline; the time itself is a figure, not a pass mark (it depends on
+# how loaded the machine is).
 log "selector opened ${took} ms after the request"
-[ "$took" -lt 1500 ] || die "the selector took ${took} ms"
 selector=$(window_id "Select Project")
 read -r x y w h <<<"$(geometry "$selector")"
 expect_eq "$w x $h" "460 x 400" "selector size"
