@@ -1,6 +1,7 @@
 #include "helpers.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -87,7 +88,14 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 bool is_valid_utf8(std::string_view bytes) {
     char32_t cp;
     for (std::size_t i = 0; i < bytes.size();) {
-        // Fast path over ASCII.
+        // Fast path over ASCII, eight bytes at a time (transcripts and registries are mostly ASCII).
+        while (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= bytes.size()) break;
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;

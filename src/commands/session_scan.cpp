@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -81,33 +82,45 @@ std::optional<std::int64_t> modified_ns(int dir_fd, const char* name) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-// Reads a whole file into `out` (reused between files to spare allocations).
-bool read_whole(int dir_fd, const char* name, std::string& out) {
-    int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    std::size_t size = 0;
-    if (S_ISREG(st.st_mode)) out.resize(static_cast<std::size_t>(st.st_size) + 1);
-    for (;;) {
-        if (out.size() - size < 65536) out.resize(std::max<std::size_t>(out.size() * 2, size + 65536));
-        ssize_t n = ::read(fd, out.data() + size, out.size() - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+// A read buffer reused between files: grows as needed and is never cleared or zero-filled.
+class ReadBuffer {
+  public:
+    // Reads a whole file; the view stays valid until the next read.
+    std::optional<std::string_view> read_whole(int dir_fd, const char* name) {
+        int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
             ::close(fd);
-            return false;
+            return std::nullopt;
         }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
+        // One byte beyond the size, so that a file read at its full size needs no second look.
+        if (S_ISREG(st.st_mode)) reserve(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t size = 0;
+        for (;;) {
+            if (m_capacity - size < 4096) reserve(std::max<std::size_t>(2 * m_capacity, size + 65536));
+            ssize_t n = ::read(fd, m_data.get() + size, m_capacity - size);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (n == 0) break;
+            size += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        return std::string_view(m_data.get(), size);
     }
-    ::close(fd);
-    out.resize(size);
-    return true;
-}
+
+  private:
+    void reserve(std::size_t capacity) {
+        if (capacity <= m_capacity) return;
+        m_data = std::make_unique_for_overwrite<char[]>(capacity);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_capacity = 0;
+};
 
 // The trimmed, non-blank "cwd" text of the first of the transcript's first ten lines that has
 // one.
@@ -135,23 +148,32 @@ std::optional<std::string> cwd_in_first_lines(std::string_view text) {
 
 struct Transcript {
     std::string name;
-    std::int64_t modified_ns; // 0 (1970) when the metadata could not be read
+    std::optional<std::int64_t> modified_ns; // none when the metadata could not be read
 };
 
-// The working directory named by the newest transcript that names one.
-std::optional<std::string> find_working_dir(int root_fd, const char* folder, std::string& buffer) {
-    Listing listing(root_fd, folder);
-    if (!listing.open()) return std::nullopt;
+// The folder's ".jsonl" entries with their modification times, in listing order (the entry is
+// not tested for being a file). An unopenable folder has none.
+std::vector<Transcript> list_transcripts(Listing& listing) {
     std::vector<Transcript> transcripts;
+    if (!listing.open()) return transcripts;
     while (const dirent* e = listing.next()) {
         if (!is_transcript(e->d_name)) continue;
-        transcripts.push_back({e->d_name, modified_ns(listing.fd(), e->d_name).value_or(0)});
+        transcripts.push_back({e->d_name, modified_ns(listing.fd(), e->d_name)});
     }
-    std::stable_sort(transcripts.begin(), transcripts.end(),
-                     [](const Transcript& a, const Transcript& b) { return a.modified_ns > b.modified_ns; });
+    return transcripts;
+}
+
+// The working directory named by the newest transcript that names one; transcripts without a
+// readable time count as 1970 here.
+std::optional<std::string> find_working_dir(int dir_fd, std::vector<Transcript> transcripts,
+                                            ReadBuffer& buffer) {
+    std::stable_sort(transcripts.begin(), transcripts.end(), [](const Transcript& a, const Transcript& b) {
+        return a.modified_ns.value_or(0) > b.modified_ns.value_or(0);
+    });
     for (const auto& t : transcripts) {
-        if (!read_whole(listing.fd(), t.name.c_str(), buffer) || !is_valid_utf8(buffer)) continue;
-        if (auto cwd = cwd_in_first_lines(buffer)) return cwd;
+        auto text = buffer.read_whole(dir_fd, t.name.c_str());
+        if (!text || !is_valid_utf8(*text)) continue;
+        if (auto cwd = cwd_in_first_lines(*text)) return cwd;
     }
     return std::nullopt;
 }
@@ -171,29 +193,28 @@ Result<std::vector<ClaudeSessionInfo>> scan_claude_sessions() {
     if (!listing.open())
         return fail("scan_claude_sessions: failed to read projects dir: " + describe_errno(listing.error()));
 
-    std::string buffer;
+    ReadBuffer buffer;
     while (const dirent* e = listing.next()) {
         struct stat st {};
         if (::fstatat(listing.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
             continue;
+        // One listing serves the search, the count and the date: counting needs only the names
+        // and times the search has already read.
+        Listing folder(listing.fd(), e->d_name);
+        std::vector<Transcript> transcripts = list_transcripts(folder);
+        if (transcripts.empty()) continue; // not listed, so its name need not be decoded
+
         ClaudeSessionInfo info;
         info.directoryHash = to_utf8_lossy(e->d_name);
-        auto cwd = find_working_dir(listing.fd(), e->d_name, buffer);
-        info.workingDir = cwd ? std::move(*cwd) : decode_folder_name(info.directoryHash);
-
-        // Counting reads metadata only.
+        info.sessionCount = transcripts.size();
         std::optional<std::int64_t> newest;
-        Listing again(listing.fd(), e->d_name);
-        if (again.open()) {
-            while (const dirent* t = again.next()) {
-                if (!is_transcript(t->d_name)) continue;
-                ++info.sessionCount;
-                auto time = modified_ns(again.fd(), t->d_name);
-                if (time && (!newest || *time > *newest)) newest = time;
-            }
-        }
+        for (const auto& t : transcripts)
+            if (t.modified_ns && (!newest || *t.modified_ns > *newest)) newest = t.modified_ns;
         if (newest && *newest >= 0)
             info.lastModified = format_epoch_date(static_cast<std::uint64_t>(*newest / 1'000'000'000));
+
+        auto cwd = find_working_dir(folder.fd(), std::move(transcripts), buffer);
+        info.workingDir = cwd ? std::move(*cwd) : decode_folder_name(info.directoryHash);
         if (info.sessionCount > 0) sessions.push_back(std::move(info));
     }
     return sessions;
