@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::call;
+using test::call_json;
 using test::EnvGuard;
 using test::ScratchHome;
 using test::TempDir;
@@ -492,6 +493,54 @@ TEST_F(EngineRoundTrip, ExportOfAProjectWhoseDirectoryIsGoneFails) {
     EXPECT_EQ(result.error(), "export_project: " + (engines / "bramm-export.sh").string() +
                                   " exited with 1 \u2014 bramm-export: project directory '" +
                                   project.string() + "' does not exist");
+}
+
+TEST(EngineScaffoldedRoundTrip, ScaffoldedProjectIsListedWithItsMemoryStoreAfterImport) {
+    if (!have_jq()) GTEST_SKIP() << "the stand-in engines need jq";
+    ScratchHome home;
+    TempDir work;
+    EnvGuard export_script("BRAMM_EXPORT_SCRIPT", (engines / "bramm-export.sh").string());
+    EnvGuard import_script("BRAMM_IMPORT_SCRIPT", (engines / "bramm-import.sh").string());
+    home.write("projects.json", R"({"defaults":{"newProjectBase":"/p","templatePath":"/t"},"projects":[]})");
+    home.write("templates/CLAUDE.md.template", "# {{PROJECT_NAME}}\n");
+    const auto source = work.path() / "src" / "web app";
+    json::Value scaffold = {{"name", "Web App"}, {"id", "web-app"}, {"directory", source.string()},
+                            {"description", "shop front"}};
+    auto made = call("scaffold_project", json::write_compact(scaffold));
+    ASSERT_TRUE(made) << made.error();
+    auto before = call("get_memory_fragments",
+                       json::write_compact(json::Value{{"projectDir", source.string()}}));
+    ASSERT_TRUE(before) << before.error();
+    ASSERT_NE(*before, "[]"); // scaffolding seeds the memory store
+
+    json::Value out = {{"projectId", "web-app"}, {"outDir", (work.path() / "out").string()},
+                       {"withSessions", false}};
+    auto archive = call_json("export_project", json::write_compact(out));
+    ASSERT_TRUE(archive) << archive.error();
+
+    TempDir elsewhere; // another machine's data directory
+    const auto dest = work.path() / "restored";
+    json::Value in = {{"archivePath", *archive},
+                      {"destDirectory", dest.string()},
+                      {"newBrammHome", elsewhere.path().string()}};
+    auto summary = call("import_project", json::write_compact(in));
+    ASSERT_TRUE(summary) << summary.error();
+
+    EnvGuard there("BRAMM_HOME", elsewhere.path().string());
+    auto registry = call_json("get_projects");
+    ASSERT_TRUE(registry) << registry.error();
+    ASSERT_EQ((*registry)["projects"].size(), 1u) << registry->dump();
+    const auto& listed = (*registry)["projects"][0];
+    EXPECT_EQ(listed["id"], "web-app");
+    EXPECT_EQ(listed["name"], "Web App");
+    EXPECT_EQ(listed["directory"], dest.string());
+    EXPECT_EQ(listed["claudeMd"], (dest / "CLAUDE.md").string());
+    EXPECT_EQ(slurp(dest / "CLAUDE.md"), "# Web App\n");
+
+    auto after = call("get_memory_fragments",
+                      json::write_compact(json::Value{{"projectDir", dest.string()}}));
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ(*after, *before);
 }
 
 } // namespace
