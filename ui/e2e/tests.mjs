@@ -279,7 +279,7 @@ export const tests = [
       for (const [hash, text] of [
         ["#/widget/turn-count", "tool uses since last documentation pass"],
         ["#/widget/bramm", "All clear."],
-        ["#/selector", "This view is not built yet."],
+        ["#/selector", "TavrickBRAMM — Project Selector"],
       ]) {
         await page.goto(`${base}/${hash}`);
         await visible(page.getByText(text));
@@ -426,6 +426,63 @@ export const tests = [
       assert.deepEqual(await callsOf(page, "plugin:window|start_dragging"), [{ label: "widget-bramm" }]);
       await page.waitForTimeout(500);
       await page.screenshot({ path: join(artifacts, "widget-bramm.png") });
+    },
+  },
+  {
+    name: "selector in its 460 x 400 window: cards, add panel validation, import from a sample folder",
+    slug: "selector",
+    async run({ page, base, artifacts }) {
+      await page.setViewportSize({ width: 460, height: 400 });
+      await page.goto(`${base}/#/selector`);
+      const card = await visible(page.getByRole("button", { name: /^TavrickBRAMM.*online/ }));
+      assert.match(await card.textContent(), /Desktop companion/);
+      await page.screenshot({ path: join(artifacts, "selector.png") });
+
+      await page.getByRole("button", { name: /Add Project/ }).click();
+      const name = page.getByPlaceholder("Project name");
+      assert.equal(await name.evaluate((el) => el === document.activeElement), true, "the name has the focus");
+      await page.getByRole("button", { name: "Create", exact: true }).click();
+      await visible(page.getByText("Name, ID, and directory are required."));
+      await name.fill("Hello, World!");
+      assert.equal(await page.getByPlaceholder("project-id (auto-generated)").inputValue(), "hello-world");
+      await name.press("Enter");
+      await page.screenshot({ path: join(artifacts, "selector-create.png") });
+
+      await page.getByRole("button", { name: "Import Existing" }).click();
+      await gone(page.getByText("Name, ID, and directory are required."));
+      await visible(page.getByText("8 sessions — last modified 2026-03-30"));
+      await page.getByText("/home/dev/src/tavrickbramm").click();
+      assert.equal(await page.getByPlaceholder("Project name").inputValue(), "Tavrickbramm");
+      assert.equal(await page.getByPlaceholder("Short description").inputValue(), "Imported from /home/dev/src/tavrickbramm (8 sessions)");
+      await page.screenshot({ path: join(artifacts, "selector-import.png") });
+      await page.getByRole("button", { name: "Import", exact: true }).click();
+      await gone(page.getByTestId("add-panel"));
+      await visible(page.getByRole("button", { name: /Add Project/ }));
+    },
+  },
+  {
+    name: "selector through a stand-in bridge: picking answers the request, a refusal shows in the box",
+    slug: "selector-bridge",
+    async run({ page, base, artifacts }) {
+      const entry = (id, name) => ({ id, name, directory: `/home/dev/${id}`, claudeMd: "", description: `${name} work`, progressFile: "", requireDocumentation: true, tags: [] });
+      await installBridge(
+        page,
+        {
+          get_projects: { projects: [entry("alpha", "Alpha"), entry("beta", "Beta")], defaults: {} },
+          select_project: { error: "select_project: failed to write tauri-selection: Permission denied" },
+        },
+        "project-selector",
+      );
+      await page.setViewportSize({ width: 460, height: 400 });
+      await page.goto(`${base}/#/selector`);
+      await (await visible(page.getByRole("button", { name: /^Beta/ }))).click();
+      await visible(page.getByText("select_project: failed to write tauri-selection: Permission denied"));
+      await page.getByRole("button", { name: "Decline" }).click();
+      await page.waitForFunction(() => window.__E2E_CALLS__.filter((c) => c.cmd === "select_project").length === 2);
+      assert.deepEqual(await callsOf(page, "select_project"), [{ id: "beta" }, { id: "__decline__" }]);
+      await page.getByText("TavrickBRAMM — Project Selector").dispatchEvent("mousedown", { button: 0 });
+      await page.waitForFunction(() => window.__E2E_CALLS__.some((c) => c.cmd === "plugin:window|start_dragging"));
+      await page.screenshot({ path: join(artifacts, "selector-error.png") });
     },
   },
 ];

@@ -8,7 +8,7 @@ import { MascotWidget } from "@/components/widgets/MascotWidget";
 import { QuickActionsWidget } from "@/components/widgets/QuickActionsWidget";
 import { TurnCountWidget } from "@/components/widgets/TurnCountWidget";
 import { createQueryClient } from "@/lib/queries";
-import { NotBuiltPage } from "@/pages/NotBuiltPage";
+import { ProjectSelector } from "@/pages/ProjectSelector";
 
 /** This page's query cache: one per window, living as long as the page. */
 const queryClient = createQueryClient();
@@ -25,7 +25,7 @@ export function App({ client = queryClient }: { client?: QueryClient }) {
             <Route path="/widget/hook-status" element={<HookStatusWidget />} />
             <Route path="/widget/quick-actions" element={<QuickActionsWidget />} />
             <Route path="/widget/bramm" element={<MascotWidget />} />
-            <Route path="/selector" element={<NotBuiltPage name="Project Selector" />} />
+            <Route path="/selector" element={<ProjectSelector />} />
             <Route path="/*" element={<MainApp />} />
           </Routes>
         </HashRouter>

@@ -68,7 +68,7 @@ describe("routes", () => {
     ["#/widget/hook-status", "Could not read hook status (settings.local.json unreadable)"],
     ["#/widget/quick-actions", "Document Now"],
     ["#/widget/bramm", "Monitoring..."],
-    ["#/selector", "This view is not built yet."],
+    ["#/selector", "TavrickBRAMM — Project Selector"],
   ])("%s shows its own view without the first-run check", async (hash, text) => {
     const shell = installFakeShell({});
     renderAt(hash);

@@ -34,13 +34,16 @@ export async function hideCurrentWidget(): Promise<void> {
 const NO_DRAG_SELECTOR = "button, a, input, select, textarea, [data-no-drag]";
 
 /**
- * Starts moving the widget window with the mouse, for a primary-button press outside any
- * control; a failure goes to the console only.
+ * Starts moving the page's window with the mouse, for a primary-button press outside any
+ * control. Resolves at once when the press does not qualify; rejects when the shell refuses.
  */
-export function startWidgetDrag(event: { button: number; target: EventTarget | null }): void {
+export async function dragCurrentWindow(event: { button: number; target: EventTarget | null }): Promise<void> {
   if (event.button !== 0) return;
   if (event.target instanceof Element && event.target.closest(NO_DRAG_SELECTOR)) return;
-  loadCurrentWindow()
-    .then((current) => current.startDragging())
-    .catch((error) => console.error("Failed to start widget drag:", error));
+  await (await loadCurrentWindow()).startDragging();
+}
+
+/** Starts moving the widget window with the mouse; a failure goes to the console only. */
+export function startWidgetDrag(event: { button: number; target: EventTarget | null }): void {
+  dragCurrentWindow(event).catch((error) => console.error("Failed to start widget drag:", error));
 }
