@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <thread>
 
 #include <fcntl.h>
@@ -108,6 +109,7 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string to_utf8_lossy(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     char32_t cp;
@@ -335,6 +337,25 @@ Result<void> write_file(const fs::path& path, std::string_view bytes) {
     return write_all(path, bytes, false);
 }
 
+Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes) {
+    std::error_code ec;
+    fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
+    if (ec || target.empty()) target = path;
+    static std::atomic<unsigned> counter{0};
+    fs::path tmp = target;
+    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    if (auto w = write_all(tmp, bytes, true); !w) {
+        ::unlink(tmp.c_str());
+        return w;
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        return fail(describe_errno(err));
+    }
+    return {};
+}
+
 namespace {
 
 fs::path with_suffix(const fs::path& target, const char* suffix) {
@@ -349,9 +370,21 @@ Result<void> safe_replace(const fs::path& target, const std::optional<std::strin
                           const json::Value& new_value, const ReplaceTexts& texts,
                           const Backoff& backoff) {
     if (old_text) {
+        // The backup is published by a rename too, so that a writer killed while backing up
+        // leaves the previous backup whole rather than a truncated one.
         fs::path bak = with_suffix(target, ".bak");
-        auto r = retry_with_backoff([&] { return write_file(bak, *old_text); }, backoff);
-        if (!r) return fail(texts.backup + r.error());
+        fs::path staged = with_suffix(target, ".bak.tmp");
+        auto r = retry_with_backoff(
+            [&]() -> Result<void> {
+                if (auto w = write_all(staged, *old_text, true); !w) return w;
+                if (::rename(staged.c_str(), bak.c_str()) != 0) return fail(describe_errno(errno));
+                return {};
+            },
+            backoff);
+        if (!r) {
+            ::unlink(staged.c_str());
+            return fail(texts.backup + r.error());
+        }
     }
     std::string text;
     try {

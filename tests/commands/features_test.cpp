@@ -318,6 +318,7 @@ TEST(SetRetention, FailedBackupLeavesTheTargetUntouched) {
         "set_retention_setting: failed to back up settings.json: Is a directory (os error 21)");
     EXPECT_EQ(home.read("settings.json"), R"({"cleanupPeriodDays":1})");
     EXPECT_FALSE(fs::exists(home.dir() / "settings.json.tmp"));
+    EXPECT_FALSE(fs::exists(home.dir() / "settings.json.bak.tmp"));
 }
 
 TEST(SetRetention, FailedTemporaryWriteLeavesTheTargetUntouched) {
