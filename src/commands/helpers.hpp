@@ -80,6 +80,11 @@ std::expected<std::string, ReadError> read_text_file(const fs::path& path);
 // Writes a whole file in place (create or truncate); the system's description on failure.
 Result<void> write_file(const fs::path& path, std::string_view bytes);
 
+// Replaces a file's whole content at once: the bytes go to a fresh temporary file beside the
+// target (beside the link's target when the path is a symbolic link), are flushed, and the
+// temporary file is renamed over the target. Readers see the old or the new text, never a part.
+Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes);
+
 // True when `bytes` is valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
 namespace bramm::json {
@@ -509,12 +510,15 @@ std::expected<double, Fault> read_f64(const Node& node) {
 }
 
 std::expected<float, Fault> read_f32(const Node& node) {
-    switch (node.kind) {
-    case Node::Kind::Unsigned: return static_cast<float>(node.unsigned_);
-    case Node::Kind::Negative: return static_cast<float>(node.negative);
-    case Node::Kind::Float: return static_cast<float>(node.number);
-    default: return std::unexpected(invalid_type(node, "f32"));
-    }
+    auto wide = read_f64(node);
+    if (!wide) return std::unexpected(invalid_type(node, "f32"));
+    // Beyond the single-precision range the value rounds to infinity, explicitly (a plain
+    // conversion of an out-of-range double is undefined).
+    double d = *wide;
+    constexpr double max = std::numeric_limits<float>::max();
+    if (d > max) return std::numeric_limits<float>::infinity();
+    if (d < -max) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
 }
 
 } // namespace bramm::json

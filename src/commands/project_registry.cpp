@@ -63,7 +63,7 @@ AppendOutcome add_project_entry(json::Value& document, const json::Value& entry)
 }
 
 Result<void> write_registry_document(const fs::path& data_dir, const json::Value& document) {
-    return write_file(registry_path(data_dir), json::write_pretty(document));
+    return replace_file_atomically(registry_path(data_dir), json::write_pretty(document));
 }
 
 namespace {

@@ -196,3 +196,24 @@ TEST(Files, ReadErrorsCarryTheSystemText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AtomicReplace, WritesWholeTextAndKeepsALinkALink) {
+    ScratchHome home;
+    home.write("real/projects.json", "old");
+    fs::create_symlink(home.dir() / "real" / "projects.json", home.dir() / "projects.json");
+    ASSERT_TRUE(replace_file_atomically(home.dir() / "projects.json", "new text"));
+    EXPECT_TRUE(fs::is_symlink(home.dir() / "projects.json"));
+    EXPECT_EQ(home.read("real/projects.json"), "new text");
+    ASSERT_TRUE(replace_file_atomically(home.dir() / "plain.json", "first"));
+    EXPECT_EQ(home.read("plain.json"), "first");
+    // No temporary file is left behind.
+    for (const auto& e : fs::directory_iterator(home.dir()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    auto r = replace_file_atomically(home.dir() / "missing-dir" / "x.json", "x");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+}
+
+} // namespace
