@@ -485,4 +485,88 @@ export const tests = [
       await page.screenshot({ path: join(artifacts, "selector-error.png") });
     },
   },
+  {
+    name: "ledger in sample data: trend chart with the threshold line, filters, hovered details",
+    slug: "ledger",
+    async run({ page, base, artifacts }) {
+      await page.goto(`${base}/#/ledger`);
+      await confirmWizard(page);
+      await waitForFrame(page);
+      await visible(page.getByRole("heading", { name: "Workshop Ledger" }));
+      await visible(page.getByText("8 of 8 entries"));
+      const chart = page.getByTestId("session-trend");
+      await page.waitForFunction(() => document.querySelectorAll("[data-testid=session-trend] .recharts-line-dot").length === 5);
+      assert.equal(await chart.locator(".recharts-reference-line line").count(), 1, "22 turns bring in the threshold line");
+      const ticks = await chart.locator(".recharts-xAxis .recharts-cartesian-axis-tick-value").allTextContents();
+      assert.equal(ticks.length, 5);
+      for (const tick of ticks) assert.match(tick, /^\d{1,2}:\d\d$/);
+      const height = await chart.locator(".recharts-wrapper").evaluate((el) => el.getBoundingClientRect().height);
+      assert.equal(Math.round(height), 100);
+      await visible(page.getByText("Documentation threshold"));
+
+      await page.getByRole("button", { name: "Docs" }).click();
+      await page.getByRole("button", { name: "Warnings" }).click();
+      await visible(page.getByText("2 of 8 entries"));
+      await page.waitForFunction(() => document.querySelectorAll("[data-testid=ledger-row]").length === 2);
+      const types = await page.getByTestId("ledger-row").evaluateAll((rows) => rows.map((r) => r.dataset.type));
+      assert.deepEqual(types, ["warning", "doc"]);
+      await page.getByText("Turn count: 25").hover();
+      await visible(page.getByText("HARD WARNING — document before continuing"));
+      await visible(page.getByText("Type: warning"));
+      await page.waitForTimeout(400);
+      await page.screenshot({ path: join(artifacts, "ledger-filtered.png") });
+
+      await page.getByRole("button", { name: "Docs" }).click();
+      await page.getByRole("button", { name: "Warnings" }).click();
+      await visible(page.getByText("8 of 8 entries"));
+      await page.getByText("Session started").hover();
+      await visible(page.getByText("Project: tavrickbramm"));
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: join(artifacts, "ledger.png") });
+    },
+  },
+  {
+    name: "ledger through a stand-in bridge: low counts leave the threshold out, one point is one dot",
+    slug: "ledger-trend",
+    async run({ page, base, artifacts }) {
+      const answers = {
+        get_features: CONFIGURED,
+        get_activity_log: [],
+        get_session_trend: [
+          { timestamp: "2026-03-25T18:00:00Z", count: 12 },
+          { timestamp: "2026-03-26T18:00:00Z", count: 8 },
+          { timestamp: "2026-03-27T18:00:00Z", count: 14 },
+        ],
+      };
+      await installBridge(page, answers);
+      await page.goto(`${base}/#/ledger`);
+      await waitForFrame(page);
+      await visible(page.getByText("0 of 0 entries"));
+      await page.waitForFunction(() => document.querySelectorAll("[data-testid=session-trend] .recharts-line-dot").length === 3);
+      assert.equal(await page.locator("[data-testid=session-trend] .recharts-reference-line").count(), 0);
+      const ticks = await page.locator(".recharts-xAxis .recharts-cartesian-axis-tick-value").allTextContents();
+      assert.equal(new Set(ticks).size, 1, "the same time of day on three days gives one label");
+      await page.screenshot({ path: join(artifacts, "ledger-low.png") });
+    },
+  },
+  {
+    name: "ledger with a one-point trend and an unreadable log",
+    slug: "ledger-one-point",
+    async run({ page, base }) {
+      await installBridge(page, {
+        get_features: CONFIGURED,
+        get_activity_log: [{ id: "1", type: "alarm", title: "Unknown kind" }, "loose text"],
+        get_session_trend: [{ timestamp: "2026-03-25T18:00:00Z", count: 9 }],
+      });
+      await page.goto(`${base}/#/ledger`);
+      await waitForFrame(page);
+      await visible(page.getByText("2 of 2 entries"));
+      await visible(page.getByText("Unknown kind"));
+      await page.waitForFunction(() => document.querySelectorAll("[data-testid=session-trend] .recharts-line-dot").length === 1);
+      const paths = await page.locator("[data-testid=session-trend] .recharts-line-curve").evaluateAll((els) => els.map((el) => el.getAttribute("d") ?? ""));
+      assert.ok(paths.every((d) => !/[LC]/.test(d)), `no line segment for one point (${paths})`);
+      await page.getByRole("button", { name: "Hooks" }).click();
+      await visible(page.getByText("0 of 2 entries"));
+    },
+  },
 ];

@@ -10,6 +10,7 @@ import { NotBuiltPage } from "@/pages/NotBuiltPage";
 import { DashboardPage } from "@/pages/DashboardPage";
 import { NotFoundPage } from "@/pages/NotFoundPage";
 import { SettingsPage } from "@/pages/SettingsPage";
+import { WorkshopLedgerPage } from "@/pages/WorkshopLedgerPage";
 
 type Decision = "unknown" | "wizard" | "frame";
 
@@ -39,7 +40,7 @@ export function MainApp() {
         <main className="flex min-h-svh min-w-0 flex-1 flex-col">
           <Routes>
             <Route path="/" element={<DashboardPage />} />
-            <Route path="/ledger" element={<NotBuiltPage name="Workshop Ledger" />} />
+            <Route path="/ledger" element={<WorkshopLedgerPage />} />
             <Route path="/memory" element={<NotBuiltPage name="Selective Memory" />} />
             <Route path="/settings" element={<SettingsPage />} />
             <Route path="*" element={<NotFoundPage />} />

@@ -32,3 +32,12 @@ if (!window.matchMedia) {
 
 // jsdom has no 2D canvas; the ember particles then simply draw nothing.
 HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;
+
+// jsdom has no ResizeObserver; charts then keep the size they were given to start with.
+if (typeof window.ResizeObserver === "undefined") {
+  window.ResizeObserver = class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+}
