@@ -569,4 +569,45 @@ export const tests = [
       await visible(page.getByText("0 of 2 entries"));
     },
   },
+  {
+    name: "memory browser in sample data: grouped fragments, staleness, a fragment's preview",
+    slug: "memory",
+    async run({ page, base, artifacts }) {
+      await page.goto(`${base}/`);
+      await confirmWizard(page);
+      await waitForFrame(page);
+      await page.getByRole("link", { name: "Memory" }).click();
+      await visible(page.getByRole("heading", { name: "Selective Memory" }));
+      await visible(page.getByText("13 fragments · 7,217 tokens"));
+      const groups = await page.getByRole("group").evaluateAll((els) => els.map((el) => el.getAttribute("aria-label")));
+      assert.deepEqual(groups, ["core", "active", "learned", "reference"]);
+      assert.equal(await page.getByText(/\d+d stale/).count(), 13, "every sample fragment is older than five days");
+      await visible(page.getByText("Select a fragment to preview"));
+
+      await page.getByRole("button", { name: /playbook\.md/ }).click();
+      await visible(page.getByText("learned/playbook.md", { exact: true }));
+      await visible(page.getByRole("list", { name: "Tags" }).getByText("procedures"));
+      const preview = page.getByTestId("fragment-preview");
+      await page.waitForFunction(() => document.querySelector("[data-testid=fragment-preview]")?.textContent.startsWith("# Mock Fragment"));
+      assert.match(await preview.textContent(), /^# Mock Fragment\n\n/, "the raw Markdown, line breaks kept");
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: join(artifacts, "memory.png") });
+    },
+  },
+  {
+    name: "memory browser through a stand-in bridge: no active project",
+    slug: "memory-bridge",
+    async run({ page, base, artifacts }) {
+      await installBridge(page, {
+        get_features: CONFIGURED,
+        get_hook_status: { hooks: [], activeProject: null },
+        get_projects: { projects: [], defaults: {} },
+      });
+      await page.goto(`${base}/#/memory`);
+      await waitForFrame(page);
+      await visible(page.getByText("No active project selected"));
+      await visible(page.getByText("Select a project to browse its .vennok selective-memory fragments."));
+      await page.screenshot({ path: join(artifacts, "memory-empty.png") });
+    },
+  },
 ];

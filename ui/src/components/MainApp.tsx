@@ -6,8 +6,8 @@ import { BootSplash } from "@/components/BootSplash";
 import { SetupWizard } from "@/components/SetupWizard";
 import { SidebarProvider } from "@/components/ui/sidebar";
 import { isRetentionConfigured } from "@/lib/commands";
-import { NotBuiltPage } from "@/pages/NotBuiltPage";
 import { DashboardPage } from "@/pages/DashboardPage";
+import { MemoryPage } from "@/pages/MemoryPage";
 import { NotFoundPage } from "@/pages/NotFoundPage";
 import { SettingsPage } from "@/pages/SettingsPage";
 import { WorkshopLedgerPage } from "@/pages/WorkshopLedgerPage";
@@ -41,7 +41,7 @@ export function MainApp() {
           <Routes>
             <Route path="/" element={<DashboardPage />} />
             <Route path="/ledger" element={<WorkshopLedgerPage />} />
-            <Route path="/memory" element={<NotBuiltPage name="Selective Memory" />} />
+            <Route path="/memory" element={<MemoryPage />} />
             <Route path="/settings" element={<SettingsPage />} />
             <Route path="*" element={<NotFoundPage />} />
           </Routes>
