@@ -70,8 +70,9 @@ std::chrono::microseconds round_time() {
 }
 
 TEST(SafeReplaceKill, FilesHoldTheOldOrTheNewTextAfterEveryKill) {
-    // Kill moments spread over the first few rounds of each writer.
-    const long max_delay_us = std::max<long>(1000, 4 * round_time().count());
+    // Each writer is killed at a random moment within about two rounds, after it has finished
+    // 0, 1 or 2 rounds, so that the kills meet every step of the loop even on a busy machine.
+    const long max_delay_us = std::max<long>(1000, 2 * round_time().count());
     ScratchHome home;
     home.write("settings.json", settings_before);
     home.write("tavrickbramm-features.json", features_before);
@@ -91,7 +92,6 @@ TEST(SafeReplaceKill, FilesHoldTheOldOrTheNewTextAfterEveryKill) {
 
     std::mt19937 rng(12345);
     int torn = 0;
-    int mid_loop = 0; // kills that found the child past its first round
     for (int k = 0; k < kills; ++k) {
         int pipe_fds[2];
         ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -106,14 +106,18 @@ TEST(SafeReplaceKill, FilesHoldTheOldOrTheNewTextAfterEveryKill) {
         char ready = 0;
         ASSERT_EQ(::read(pipe_fds[0], &ready, 1), 1);
         ::close(pipe_fds[0]);
+        const long wait_for = static_cast<long>(rng() % 3);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (rounds->load() < rounds_before + wait_for &&
+               std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        ASSERT_GE(rounds->load(), rounds_before + wait_for) << "the writer made no progress";
         std::this_thread::sleep_for(
             std::chrono::microseconds(static_cast<long>(rng() % max_delay_us)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with status " << status;
-        if (rounds->load() > rounds_before)
-            ++mid_loop;
 
         const std::pair<const char*, const std::set<std::string>*> files[] = {
             {"settings.json", &settings_texts},
@@ -130,14 +134,10 @@ TEST(SafeReplaceKill, FilesHoldTheOldOrTheNewTextAfterEveryKill) {
             }
         }
     }
-    ::munmap(rounds, sizeof(std::atomic<long>));
-
-    std::printf(
-        "%d kills, %d torn files (%d kills after the writer's first round; one round %ld us)\n",
-        kills, torn, mid_loop, max_delay_us / 4);
+    std::printf("%d kills, %d torn files (%ld rounds written in all; one round about %ld us)\n",
+                kills, torn, rounds->load(), max_delay_us / 2);
     EXPECT_EQ(torn, 0);
-    // The kills must have met the writer in its loop, not only before it began.
-    EXPECT_GT(mid_loop, kills / 3);
+    ::munmap(rounds, sizeof(std::atomic<long>));
 }
 
 } // namespace
