@@ -322,6 +322,20 @@ export const tests = [
       assert.equal(await clock.textContent(), "00:00:00", "coming back starts a new session clock");
       await page.waitForTimeout(1500);
       await page.screenshot({ path: join(artifacts, "dashboard.png") });
+
+      // The main window's own size, with the sidebar expanded: the columns give way, none overlaps.
+      await page.setViewportSize({ width: 900, height: 640 });
+      await page.waitForTimeout(300);
+      const columns = await page.evaluate(() =>
+        ["Session Hub", "Floating Widgets"].map((title) => {
+          const box = [...document.querySelectorAll("h2")].find((h) => h.textContent === title).closest("section").getBoundingClientRect();
+          return { left: box.left, right: box.right, width: box.width };
+        }),
+      );
+      const mascotPanel = await page.getByTestId("documentation-health").evaluate((el) => el.parentElement.getBoundingClientRect().right);
+      assert.ok(columns[0].width >= 200, `session hub ${columns[0].width} px wide`);
+      assert.ok(mascotPanel <= columns[0].left && columns[0].right <= columns[1].left && columns[1].right <= 900, JSON.stringify(columns));
+      await page.screenshot({ path: join(artifacts, "dashboard-900.png") });
     },
   },
   {

@@ -69,7 +69,10 @@ export function DashboardPage() {
       </Entrance>
 
       <div className="relative flex min-h-0 flex-1 gap-3 p-3">
-        <Entrance from={{ x: -60, rotateY: 12 }} delay={0.3} className="w-[220px] shrink-0">
+        {/* The columns have their full widths from a page area of about 830 px; in a narrower
+            window (the 900 px main window with the sidebar expanded) the side columns give way
+            down to a minimum so that the session hub stays usable. */}
+        <Entrance from={{ x: -60, rotateY: 12 }} delay={0.3} className="w-[220px] min-w-[190px] shrink">
           <div className="brass-panel flex h-full flex-col gap-3 rounded-lg p-3">
             <div className="flex flex-1 items-center justify-center pt-6">
               <MascotPanel state={mascot.state} caption={mascot.caption} size="lg" turnCount={count} />
@@ -77,10 +80,10 @@ export function DashboardPage() {
             <DocumentationHealthCard count={count} threshold={DOC_THRESHOLD} lastDocumented={lastDocumented} />
           </div>
         </Entrance>
-        <Entrance from={{ y: -40 }} delay={0.4} className="min-w-0 flex-1">
+        <Entrance from={{ y: -40 }} delay={0.4} className="min-w-[200px] flex-1">
           <SessionHubCard />
         </Entrance>
-        <Entrance from={{ x: 60, rotateY: -12 }} delay={0.5} className="w-[340px] shrink-0">
+        <Entrance from={{ x: 60, rotateY: -12 }} delay={0.5} className="w-[340px] min-w-[200px] shrink-[3]">
           <FloatingWidgetsCard />
         </Entrance>
       </div>

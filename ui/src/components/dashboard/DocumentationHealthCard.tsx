@@ -18,7 +18,7 @@ export function DocumentationHealthCard({ count, threshold = DOC_THRESHOLD, last
 
   return (
     <section className={cn("brass-panel space-y-2 rounded-lg p-3", band.glow)} data-testid="documentation-health">
-      <div className="flex items-center justify-between gap-2">
+      <div className="flex flex-wrap items-center justify-between gap-x-2">
         <h2 className="font-display text-sm italic">Documentation Health</h2>
         <span
           data-testid="health-band"
