@@ -353,6 +353,15 @@ export const tests = [
       await mascotLoaded(page);
       await visible(page.getByTestId("documentation-health").getByText("CRITICAL"));
       await visible(page.getByText("DOCUMENT. NOW."));
+      const [captionColour, destructive] = await page.getByTestId("mascot-caption").evaluate((el) => {
+        const probe = document.createElement("span");
+        probe.style.color = "hsl(4 60% 48%)";
+        document.body.append(probe);
+        const colours = [getComputedStyle(el).color, getComputedStyle(probe).color];
+        probe.remove();
+        return colours;
+      });
+      assert.equal(captionColour, destructive, "the critical caption is in the destructive colour");
       await visible(page.getByText("2h 5m ago"));
       await visible(page.getByText("● Documentation critically overdue"));
       assert.equal(await page.locator("[data-testid=mascot-lightning] path").count(), 7);

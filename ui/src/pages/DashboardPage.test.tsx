@@ -62,7 +62,11 @@ describe("DashboardPage documentation health", () => {
     expect(screen.getByTestId("header-status-dot").dataset.status).toBe(status);
     expect(screen.getByTestId("status-bar")).toHaveTextContent(`● ${message}`);
     expect(screen.getByTestId("status-bar")).toHaveTextContent(`Threshold: ${count}/20`);
-    expect(screen.getByTestId("mascot-caption")).toHaveTextContent(caption);
+    const captionLine = screen.getByTestId("mascot-caption");
+    expect(captionLine).toHaveTextContent(caption);
+    expect([...captionLine.classList].filter((c) => /^text-(destructive|muted-foreground|glow-accent)$/.test(c)).sort()).toEqual(
+      count >= 25 ? ["text-destructive", "text-glow-accent"] : ["text-muted-foreground"],
+    );
     expect(Number(screen.getByRole("meter").getAttribute("aria-valuenow"))).toBeCloseTo(percent, 6);
   });
 

@@ -1,7 +1,6 @@
 import { motion } from "framer-motion";
 import { Mascot } from "@/components/mascot/Mascot";
 import type { DashboardMascotState } from "@/lib/health";
-import { cn } from "@/lib/utils";
 
 const SIZES = { sm: 80, md: 120, lg: 160 } as const;
 
@@ -23,10 +22,11 @@ export function MascotPanel({ state, caption, size, turnCount }: MascotPanelProp
         data-state={state}
         initial={{ opacity: 0, y: 5 }}
         animate={{ opacity: 1, y: 0 }}
-        className={cn(
-          "text-center font-pixel text-[8px] leading-relaxed",
-          state === "critical" ? "text-destructive text-glow-accent" : "text-muted-foreground",
-        )}
+        // Joined without class merging: the merger would take the text glow for a colour and
+        // drop the destructive colour.
+        className={`text-center font-pixel text-[8px] leading-relaxed ${
+          state === "critical" ? "text-destructive text-glow-accent" : "text-muted-foreground"
+        }`}
       >
         {caption}
       </motion.p>
