@@ -27,13 +27,7 @@ TEST_P(Features, ReadsTheFlagsRecordStrictly) {
     ScratchHome home;
     home.write("tavrickbramm-features.json", GetParam().file);
     auto r = call("get_features");
-    if (GetParam().ok) {
-        ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(*r, GetParam().expected);
-    } else {
-        ASSERT_FALSE(r) << *r;
-        EXPECT_EQ(r.error(), GetParam().expected);
-    }
+    expect_answer(r, GetParam().ok, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -101,13 +101,7 @@ TEST_P(SettingsFile, ReadsOrReportsTheFault) {
     ScratchHome home;
     home.write("settings.local.json", GetParam().text);
     auto r = call("get_hook_status");
-    if (GetParam().ok) {
-        ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(*r, GetParam().answer);
-    } else {
-        ASSERT_FALSE(r) << *r;
-        EXPECT_EQ(r.error(), GetParam().answer);
-    }
+    expect_answer(r, GetParam().ok, GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(

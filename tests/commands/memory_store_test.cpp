@@ -38,13 +38,7 @@ TEST_P(GetMemoryFragments, ReadsTheManifestStrictly) {
         std::fclose(f);
     }
     auto r = call("get_memory_fragments", json::write_compact(json::Value{{"projectDir", project.path().string()}}));
-    if (GetParam().ok) {
-        ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(*r, GetParam().expected);
-    } else {
-        ASSERT_FALSE(r) << *r;
-        EXPECT_EQ(r.error(), GetParam().expected);
-    }
+    expect_answer(r, GetParam().ok, GetParam().expected);
 }
 
 const std::string all_null =

@@ -46,13 +46,8 @@ TEST_P(GetProjects, ReadsTheRegistry) {
     EnvGuard profile("HOME", "/home/u");
     home.write("projects.json", GetParam().file);
     auto r = call("get_projects");
-    if (GetParam().ok) {
-        ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(*r, expand(GetParam().expected, home.dir()));
-    } else {
-        ASSERT_FALSE(r) << *r;
-        EXPECT_EQ(r.error(), GetParam().expected);
-    }
+    expect_answer(r, GetParam().ok,
+                  GetParam().ok ? expand(GetParam().expected, home.dir()) : GetParam().expected);
     // Reading never writes.
     EXPECT_EQ(home.read("projects.json"), GetParam().file);
 }

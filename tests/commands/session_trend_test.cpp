@@ -26,13 +26,7 @@ TEST_P(SessionTrend, ReadsTheFileStrictly) {
     ScratchHome home;
     home.write("session-env/trend.json", GetParam().file);
     auto r = call("get_session_trend");
-    if (GetParam().ok) {
-        ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(*r, GetParam().expected);
-    } else {
-        ASSERT_FALSE(r) << *r;
-        EXPECT_EQ(r.error(), GetParam().expected);
-    }
+    expect_answer(r, GetParam().ok, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "commands/runtime.hpp"
 
 namespace bramm::test {
@@ -86,6 +88,16 @@ Result<json::Value> call_json(const std::string& name, const std::string& args_j
     auto value = json::parse(*answer);
     if (!value) throw std::runtime_error("answer is not JSON: " + *answer);
     return *value;
+}
+
+void expect_answer(const Result<std::string>& answer, bool ok, const std::string& expected) {
+    if (ok) {
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(*answer, expected);
+    } else {
+        ASSERT_FALSE(answer) << *answer;
+        EXPECT_EQ(answer.error(), expected);
+    }
 }
 
 } // namespace bramm::test

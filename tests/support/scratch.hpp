@@ -66,6 +66,9 @@ Result<std::string> call(const std::string& name, const std::string& args_json =
 Result<json::Value> call_json(const std::string& name, const std::string& args_json = "{}",
                               std::shared_ptr<AppHandle> app = nullptr);
 
+// Checks a command's answer: its compact value when `ok`, else its error text, equals `expected`.
+void expect_answer(const Result<std::string>& answer, bool ok, const std::string& expected);
+
 // The runtime shared by the test binary.
 TaskRuntime& test_runtime();
 
