@@ -26,21 +26,14 @@ chmod 700 "$work/run"
 now=$(date +%s)
 printf '{"retentionConfigured": true}\n' >"$home/tavrickbramm-features.json"
 printf '{"cleanupPeriodDays": 36500}\n' >"$home/settings.json"
-cat >"$home/settings.local.json" <<JSON
-{"hooks": {"UserPromptSubmit": [{"matcher": "count-turns", "hooks": []}],
-           "Stop": [{"matcher": "doc-check", "hooks": []}]}}
-JSON
-echo "$((now - 60))" >"$home/session-env/hook-last-run/UserPromptSubmit"
-echo 7 >"$home/session-env/turn-count"
+bash tools/hook-standin.sh --dir "$home" --turns 7 >/dev/null
 echo demo >"$home/session-env/active-project"
 cat >"$home/projects.json" <<JSON
-{"projects": [{"id": "demo", "name": "Demo project", "directory": "$work/projects/demo",
-  "claudeMd": "$work/projects/demo/CLAUDE.md", "progressFile": "", "settings": {}}],
- "defaults": {}}
+{"projects": [{"id": "demo", "name": "Demo project", "description": "A project to try the dashboard with",
+  "directory": "$work/projects/demo", "claudeMd": "$work/projects/demo/CLAUDE.md",
+  "progressFile": "$work/projects/demo/demo-DEVELOPMENT-PROGRESS.md", "requireDocumentation": true}],
+ "defaults": {"newProjectBase": "$work/projects", "templatePath": "$home/templates/CLAUDE.md.template"}}
 JSON
-for i in 1 2 3; do
-  echo "{\"ts\": $((now - i * 300)), \"event\": \"turn\", \"detail\": \"turn $i\"}" >>"$home/session-env/activity.log"
-done
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
