@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { motion } from "framer-motion";
 import { DashboardHeader } from "@/components/dashboard/DashboardHeader";
 import { DocumentationHealthCard } from "@/components/dashboard/DocumentationHealthCard";
@@ -9,16 +9,8 @@ import { SessionHubCard } from "@/components/dashboard/SessionHubCard";
 import { StatusBar } from "@/components/dashboard/StatusBar";
 import { dashboardMascotState, DOC_THRESHOLD, formatSessionClock, sessionHealth } from "@/lib/health";
 import { useHookStatus, useTurnCount } from "@/lib/queries";
+import { useElapsedSeconds } from "@/lib/use-elapsed-seconds";
 
-/** Seconds since the page mounted, advancing once a second. */
-function useElapsedSeconds(mountedAt: number): number {
-  const [elapsed, setElapsed] = useState(0);
-  useEffect(() => {
-    const timer = setInterval(() => setElapsed(Math.floor((Date.now() - mountedAt) / 1000)), 1000);
-    return () => clearInterval(timer);
-  }, [mountedAt]);
-  return elapsed;
-}
 
 interface EntranceProps {
   from: { x?: number; y?: number; rotateY?: number };
