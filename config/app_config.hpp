@@ -44,7 +44,7 @@ struct Image {
 
 // The one window the shell opens by itself at start.
 struct ConfiguredWindow {
-    WindowSpec spec;
+    WindowSpec recipe;
     std::string page; // "index.html"
 };
 

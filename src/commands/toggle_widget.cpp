@@ -17,15 +17,15 @@ Result<std::string> toggle_widget(AppHandle& app, const std::string& label) {
         return "visible";
     }
 
-    WindowSpec spec;
+    WindowSpec recipe;
     if (const WidgetRow* row = find_widget(label))
-        spec = widget_window(*row);
+        recipe = widget_window(*row);
     else if (label == selector_label)
-        spec = selector_window_placed();
+        recipe = selector_window_placed();
     else
         return fail("Unknown widget '" + label + "'");
 
-    if (auto r = app.create_window(spec); !r)
+    if (auto r = app.create_window(recipe); !r)
         return fail("toggle_widget: failed to create widget '" + label + "': " + r.error());
     (void)app.set_focus(label);
     return "created";

@@ -16,18 +16,18 @@ constexpr std::array<WidgetRow, 4> widgets = {{
 // Steps shared by every on-demand window: no frame, above the others, fixed size, visible.
 WindowSpec on_demand(std::string label, std::string route, std::string title, double width,
                      double height) {
-    WindowSpec spec;
-    spec.label = std::move(label);
-    spec.route = std::move(route);
-    spec.title = std::move(title);
-    spec.width = width;
-    spec.height = height;
-    spec.decorations = false;
-    spec.always_on_top = true;
-    spec.resizable = false;
-    spec.maximizable = false;
-    spec.visible = true;
-    return spec;
+    WindowSpec recipe;
+    recipe.label = std::move(label);
+    recipe.route = std::move(route);
+    recipe.title = std::move(title);
+    recipe.width = width;
+    recipe.height = height;
+    recipe.decorations = false;
+    recipe.always_on_top = true;
+    recipe.resizable = false;
+    recipe.maximizable = false;
+    recipe.visible = true;
+    return recipe;
 }
 
 } // namespace
@@ -49,24 +49,24 @@ std::string widget_route(std::string_view label) {
 }
 
 WindowSpec widget_window(const WidgetRow& row) {
-    WindowSpec spec = on_demand(std::string(row.label), widget_route(row.label),
+    WindowSpec recipe = on_demand(std::string(row.label), widget_route(row.label),
                                 std::string(row.title), row.width, row.height);
-    spec.position = std::pair{row.x, row.y};
-    return spec;
+    recipe.position = std::pair{row.x, row.y};
+    return recipe;
 }
 
 WindowSpec selector_window_centred() {
-    WindowSpec spec =
+    WindowSpec recipe =
         on_demand(std::string(selector_label), "/#/selector", "Select Project", 460, 400);
-    spec.centered = true;
-    return spec;
+    recipe.centered = true;
+    return recipe;
 }
 
 WindowSpec selector_window_placed() {
-    WindowSpec spec =
+    WindowSpec recipe =
         on_demand(std::string(selector_label), "/#/selector", "Select Project", 460, 400);
-    spec.position = std::pair{400.0, 150.0};
-    return spec;
+    recipe.position = std::pair{400.0, 150.0};
+    return recipe;
 }
 
 } // namespace bramm

@@ -38,7 +38,7 @@ class AppHandle {
     virtual Result<void> unminimize(const std::string& label) = 0;
     virtual Result<void> close(const std::string& label) = 0;
     // Fails when a window with the label exists already.
-    virtual Result<void> create_window(const WindowSpec& spec) = 0;
+    virtual Result<void> create_window(const WindowSpec& recipe) = 0;
     // Delivers an event without payload to every window's page.
     virtual void emit_all(const std::string& event) = 0;
     // Ends the process's event loop with this exit code.

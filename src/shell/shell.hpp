@@ -52,7 +52,7 @@ class ShellApp {
     // The default icon of the windows, when the application has one.
     virtual std::optional<config::Image> default_window_icon() = 0;
     // Creates a tray icon; gives its id (never "main").
-    virtual Result<std::string> create_tray_icon(TrayIconSpec spec) = 0;
+    virtual Result<std::string> create_tray_icon(TrayIconSpec recipe) = 0;
 };
 
 // Called on the main thread when the executable is started again: (app, arguments, directory).

@@ -17,9 +17,9 @@ class FakeShellApp : public ShellApp {
     std::shared_ptr<AppHandle> handle() override { return m_app; }
     TaskRuntime& runtime() override { return test_runtime(); }
     std::optional<config::Image> default_window_icon() override { return m_icon; }
-    Result<std::string> create_tray_icon(TrayIconSpec spec) override {
+    Result<std::string> create_tray_icon(TrayIconSpec recipe) override {
         if (m_tray_error) return fail(*m_tray_error);
-        trays.push_back(std::move(spec));
+        trays.push_back(std::move(recipe));
         return "tray-" + std::to_string(trays.size());
     }
 
@@ -127,7 +127,7 @@ class RecordingBuilder : public ShellBuilder {
     }
     void set_setup(std::function<Result<void>(ShellApp&)>) override { m_steps += "setup,"; }
     Result<int> run(config::AppContext context) override {
-        m_steps += "run " + context.config.windows.at(0).spec.label;
+        m_steps += "run " + context.config.windows.at(0).recipe.label;
         std::fprintf(stderr, "%s\n", m_steps.c_str());
         return m_result;
     }

@@ -40,18 +40,18 @@ TEST_P(ToggleWidgetCreates, WidgetAtItsTablePlaceWithTheRecipe) {
     EXPECT_EQ(*r, "\"created\"");
     auto w = app->window(c.label);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->spec.route, c.route);
-    EXPECT_EQ(w->spec.title, c.title);
-    EXPECT_EQ(w->spec.width, c.width);
-    EXPECT_EQ(w->spec.height, c.height);
-    ASSERT_TRUE(w->spec.position);
-    EXPECT_EQ(w->spec.position->first, c.x);
-    EXPECT_EQ(w->spec.position->second, c.y);
-    EXPECT_FALSE(w->spec.decorations);
-    EXPECT_TRUE(w->spec.always_on_top);
-    EXPECT_FALSE(w->spec.resizable);
-    EXPECT_FALSE(w->spec.maximizable);
-    EXPECT_FALSE(w->spec.centered);
+    EXPECT_EQ(w->recipe.route, c.route);
+    EXPECT_EQ(w->recipe.title, c.title);
+    EXPECT_EQ(w->recipe.width, c.width);
+    EXPECT_EQ(w->recipe.height, c.height);
+    ASSERT_TRUE(w->recipe.position);
+    EXPECT_EQ(w->recipe.position->first, c.x);
+    EXPECT_EQ(w->recipe.position->second, c.y);
+    EXPECT_FALSE(w->recipe.decorations);
+    EXPECT_TRUE(w->recipe.always_on_top);
+    EXPECT_FALSE(w->recipe.resizable);
+    EXPECT_FALSE(w->recipe.maximizable);
+    EXPECT_FALSE(w->recipe.centered);
     EXPECT_TRUE(w->visible);
     EXPECT_TRUE(w->focused);
 }
@@ -139,7 +139,7 @@ TEST(ToggleWidget, RecreatedAfterCloseAtTheTablePosition) {
     ASSERT_TRUE(toggle(app, "widget-hook-status"));
     ASSERT_TRUE(app->close("widget-hook-status"));
     EXPECT_EQ(toggle(app, "widget-hook-status").value(), "\"created\"");
-    EXPECT_EQ(app->window("widget-hook-status")->spec.position, (std::pair{50.0, 300.0}));
+    EXPECT_EQ(app->window("widget-hook-status")->recipe.position, (std::pair{50.0, 300.0}));
 }
 
 TEST(ToggleWidget, LabelArgumentIsRequired) {

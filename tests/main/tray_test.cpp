@@ -73,8 +73,8 @@ TEST(TrayMenu, SelectProjectCreatesCentredThenBringsForward) {
     on_tray_menu_event(app, "select-project");
     auto w = app.window("project-selector");
     ASSERT_TRUE(w);
-    EXPECT_TRUE(w->spec.centered);
-    EXPECT_FALSE(w->spec.position);
+    EXPECT_TRUE(w->recipe.centered);
+    EXPECT_FALSE(w->recipe.position);
     EXPECT_TRUE(w->focused);
     ASSERT_TRUE(app.hide("project-selector"));
 
@@ -105,7 +105,7 @@ TEST(TrayMenu, ShowAllWidgetsLeavesVisibleOnesAlone) {
                          "is_visible widget-quick-actions", "show widget-quick-actions",
                          "set_focus widget-quick-actions", "create widget-bramm",
                          "set_focus widget-bramm"}));
-    EXPECT_EQ(app.window("widget-bramm")->spec.position, (std::pair{50.0, 580.0}));
+    EXPECT_EQ(app.window("widget-bramm")->recipe.position, (std::pair{50.0, 580.0}));
 }
 
 TEST(TrayMenu, ShowAllWidgetsGoesOnAfterAFailure) {

@@ -47,8 +47,8 @@ TEST(SelectionRequest, CreatesTheCentredSelectorAndDeletesTheRequest) {
     check_selection_request(app, request);
     auto w = app.window("project-selector");
     ASSERT_TRUE(w);
-    EXPECT_TRUE(w->spec.centered);
-    EXPECT_EQ(w->spec.route, "/#/selector");
+    EXPECT_TRUE(w->recipe.centered);
+    EXPECT_EQ(w->recipe.route, "/#/selector");
     EXPECT_FALSE(fs::exists(request));
     // The new window asks for the focus by itself: no focus request follows the creation.
     EXPECT_EQ(app.calls(), (std::vector<std::string>{"create project-selector"}));

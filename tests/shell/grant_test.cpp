@@ -74,7 +74,7 @@ TEST(Context, ConfigurationAsCompiledIn) {
     EXPECT_TRUE(c.package.description.starts_with("TavrickBRAMM \u2014 "));
     EXPECT_EQ(c.config.csp, "default-src 'self'; style-src 'self' 'unsafe-inline'");
     ASSERT_EQ(c.config.windows.size(), 1u);
-    const auto& main = c.config.windows[0].spec;
+    const auto& main = c.config.windows[0].recipe;
     EXPECT_EQ(main.label, "main");
     EXPECT_EQ(main.title, "TavrickBRAMM");
     EXPECT_EQ(main.width, 900);

@@ -44,7 +44,7 @@ double process_age_ms() {
 struct AppWindow {
     GtkApp* app = nullptr;
     std::string label;
-    WindowSpec spec;
+    WindowSpec recipe;
     std::string url;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -94,8 +94,8 @@ class GtkApp final : public AppHandle, public ShellApp, public std::enable_share
     Result<void> close(const std::string& label) override {
         return act(label, [](AppWindow& w) { gtk_widget_destroy(GTK_WIDGET(w.window)); });
     }
-    Result<void> create_window(const WindowSpec& spec) override {
-        return on_main([&] { return build_window(spec); });
+    Result<void> create_window(const WindowSpec& recipe) override {
+        return on_main([&] { return build_window(recipe); });
     }
     void emit_all(const std::string& event) override {
         on_main([&] {
@@ -121,9 +121,9 @@ class GtkApp final : public AppHandle, public ShellApp, public std::enable_share
     }
     TaskRuntime& runtime() override { return m_runtime; }
     std::optional<config::Image> default_window_icon() override { return m_context.window_icon; }
-    Result<std::string> create_tray_icon(TrayIconSpec spec) override {
+    Result<std::string> create_tray_icon(TrayIconSpec recipe) override {
         std::string id = "tray-" + std::to_string(++m_tray_counter);
-        auto tray = GtkTray::create(id, std::move(spec), "", *this);
+        auto tray = GtkTray::create(id, std::move(recipe), "", *this);
         if (!tray) return fail(tray.error());
         m_trays.push_back(std::move(*tray));
         return id;
@@ -172,7 +172,7 @@ class GtkApp final : public AppHandle, public ShellApp, public std::enable_share
         gtk_window_present_with_time(w.window, time);
     }
 
-    Result<void> build_window(const WindowSpec& spec);
+    Result<void> build_window(const WindowSpec& recipe);
     WebKitWebView* new_view(const std::string& label, bool automation = false);
     void deliver(const std::string& event, const std::string& payload_json,
                  std::optional<std::string> target);
@@ -289,32 +289,32 @@ WebKitWebView* GtkApp::new_view(const std::string& label, bool automation) {
     return WEBKIT_WEB_VIEW(view);
 }
 
-Result<void> GtkApp::build_window(const WindowSpec& spec) {
-    if (m_windows.contains(spec.label))
-        return fail("a window with the label `" + spec.label + "` already exists");
+Result<void> GtkApp::build_window(const WindowSpec& recipe) {
+    if (m_windows.contains(recipe.label))
+        return fail("a window with the label `" + recipe.label + "` already exists");
     auto owned = std::make_unique<AppWindow>();
     AppWindow* w = owned.get();
     w->app = this;
-    w->label = spec.label;
-    w->spec = spec;
-    w->url = app_url(spec.route);
+    w->label = recipe.label;
+    w->recipe = recipe;
+    w->url = app_url(recipe.route);
 
     w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_window_set_title(w->window, spec.title.c_str());
-    gtk_window_set_role(w->window, spec.label.c_str());
+    gtk_window_set_title(w->window, recipe.title.c_str());
+    gtk_window_set_role(w->window, recipe.label.c_str());
     gtk_window_set_wmclass(w->window, std::string(config::package_name).c_str(),
                            std::string(config::product_name).c_str());
-    gtk_window_set_default_size(w->window, int(spec.width), int(spec.height));
-    if (spec.position) gtk_window_move(w->window, int(spec.position->first), int(spec.position->second));
-    gtk_window_set_decorated(w->window, spec.decorations);
-    if (spec.always_on_top) gtk_window_set_keep_above(w->window, TRUE);
-    gtk_window_set_resizable(w->window, spec.resizable);
-    if (spec.centered) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+    gtk_window_set_default_size(w->window, int(recipe.width), int(recipe.height));
+    if (recipe.position) gtk_window_move(w->window, int(recipe.position->first), int(recipe.position->second));
+    gtk_window_set_decorated(w->window, recipe.decorations);
+    if (recipe.always_on_top) gtk_window_set_keep_above(w->window, TRUE);
+    gtk_window_set_resizable(w->window, recipe.resizable);
+    if (recipe.centered) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
 
-    w->view = new_view(spec.label, m_automation);
+    w->view = new_view(recipe.label, m_automation);
     // A window that cannot be resized keeps exactly the asked inner size.
-    if (!spec.resizable)
-        gtk_widget_set_size_request(GTK_WIDGET(w->view), int(spec.width), int(spec.height));
+    if (!recipe.resizable)
+        gtk_widget_set_size_request(GTK_WIDGET(w->view), int(recipe.width), int(recipe.height));
     gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
 
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(w->view);
@@ -329,9 +329,9 @@ Result<void> GtkApp::build_window(const WindowSpec& spec) {
     g_signal_connect(w->window, "destroy", G_CALLBACK(Callbacks::destroyed), w);
 
     webkit_web_view_load_uri(w->view, w->url.c_str());
-    m_windows.emplace(spec.label, std::move(owned));
+    m_windows.emplace(recipe.label, std::move(owned));
     gtk_widget_show(GTK_WIDGET(w->view));
-    if (spec.visible) {
+    if (recipe.visible) {
         gtk_widget_show(GTK_WIDGET(w->window));
     }
     return {};
@@ -493,7 +493,7 @@ Result<json::Value> GtkApp::shell_command(AppWindow& caller, const std::string& 
     });
     if (command == "window|internal_toggle_maximize")
         return window_op([](AppWindow& w) -> Result<json::Value> {
-            if (!w.spec.resizable || !w.spec.maximizable) return nullptr;
+            if (!w.recipe.resizable || !w.recipe.maximizable) return nullptr;
             if (w.state & GDK_WINDOW_STATE_MAXIMIZED)
                 gtk_window_unmaximize(w.window);
             else
@@ -519,16 +519,16 @@ Result<json::Value> GtkApp::shell_command(AppWindow& caller, const std::string& 
     if (command == "window|is_focused")
         return window_op([](AppWindow& w) -> Result<json::Value> { return w.focused; });
     if (command == "window|is_decorated")
-        return window_op([](AppWindow& w) -> Result<json::Value> { return w.spec.decorations; });
+        return window_op([](AppWindow& w) -> Result<json::Value> { return w.recipe.decorations; });
     if (command == "window|is_resizable")
-        return window_op([](AppWindow& w) -> Result<json::Value> { return w.spec.resizable; });
+        return window_op([](AppWindow& w) -> Result<json::Value> { return w.recipe.resizable; });
     if (command == "window|is_maximizable")
-        return window_op([](AppWindow& w) -> Result<json::Value> { return w.spec.maximizable; });
+        return window_op([](AppWindow& w) -> Result<json::Value> { return w.recipe.maximizable; });
     if (command == "window|is_minimizable" || command == "window|is_closable" ||
         command == "window|is_enabled")
         return window_op([](AppWindow&) -> Result<json::Value> { return true; });
     if (command == "window|is_always_on_top")
-        return window_op([](AppWindow& w) -> Result<json::Value> { return w.spec.always_on_top; });
+        return window_op([](AppWindow& w) -> Result<json::Value> { return w.recipe.always_on_top; });
     if (command == "window|title")
         return window_op([](AppWindow& w) -> Result<json::Value> {
             return std::string(gtk_window_get_title(w.window));
@@ -643,13 +643,13 @@ void GtkApp::enable_automation() {
                     auto* app = static_cast<GtkApp*>(data);
                     static int counter = 0;
                     std::string label = "automation-" + std::to_string(++counter);
-                    WindowSpec spec;
-                    spec.label = label;
-                    spec.route = "/index.html";
-                    spec.title = label;
-                    spec.width = 400;
-                    spec.height = 300;
-                    if (!app->build_window(spec)) return nullptr;
+                    WindowSpec recipe;
+                    recipe.label = label;
+                    recipe.route = "/index.html";
+                    recipe.title = label;
+                    recipe.width = 400;
+                    recipe.height = 300;
+                    if (!app->build_window(recipe)) return nullptr;
                     AppWindow* w = app->find(label);
                     // Replace the view with one under the driver's control.
                     gtk_container_remove(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
@@ -707,7 +707,7 @@ Result<void> GtkApp::start() {
 
 void GtkApp::run_setup(const std::function<Result<void>(ShellApp&)>& setup) {
     for (const auto& window : m_context.config.windows) {
-        if (auto r = build_window(window.spec); !r) {
+        if (auto r = build_window(window.recipe); !r) {
             std::fprintf(stderr, "error while running TavrickBRAMM: %s\n", r.error().c_str());
             std::_Exit(EXIT_FAILURE);
         }

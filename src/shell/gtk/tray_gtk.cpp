@@ -23,21 +23,21 @@ GdkPixbuf* pixbuf_of(const config::Image& image) {
 
 struct MenuBinding {
     std::string id;
-    TrayIconSpec* spec;
+    TrayIconSpec* recipe;
     AppHandle* app;
 };
 
-GtkWidget* build_menu(TrayIconSpec& spec, AppHandle& app) {
+GtkWidget* build_menu(TrayIconSpec& recipe, AppHandle& app) {
     GtkWidget* menu = gtk_menu_new();
-    for (const auto& item : spec.menu) {
+    for (const auto& item : recipe.menu) {
         GtkWidget* w = gtk_menu_item_new_with_label(item.text.c_str());
         gtk_widget_set_name(w, item.id.c_str());
         gtk_widget_set_sensitive(w, item.enabled);
-        auto* binding = new MenuBinding{item.id, &spec, &app};
+        auto* binding = new MenuBinding{item.id, &recipe, &app};
         g_signal_connect_data(
             w, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                 auto* b = static_cast<MenuBinding*>(data);
-                if (b->spec->on_menu_event) b->spec->on_menu_event(*b->app, b->id);
+                if (b->recipe->on_menu_event) b->recipe->on_menu_event(*b->app, b->id);
             }),
             binding, [](gpointer data, GClosure*) { delete static_cast<MenuBinding*>(data); },
             GConnectFlags(0));
@@ -66,8 +66,8 @@ bool status_notifier_host_present() {
 // An icon in an XEmbed tray.
 class StatusIconTray : public GtkTray {
   public:
-    StatusIconTray(std::string id, TrayIconSpec spec, const std::string& tooltip, AppHandle& app)
-        : m_spec(std::move(spec)), m_app(app) {
+    StatusIconTray(std::string id, TrayIconSpec recipe, const std::string& tooltip, AppHandle& app)
+        : m_spec(std::move(recipe)), m_app(app) {
         m_id = std::move(id);
         if (m_spec.icon) {
             GdkPixbuf* p = pixbuf_of(*m_spec.icon);
@@ -126,8 +126,8 @@ class StatusIconTray : public GtkTray {
 // A StatusNotifier item; the host draws the menu.
 class IndicatorTray : public GtkTray {
   public:
-    IndicatorTray(std::string id, TrayIconSpec spec, const std::string& tooltip, AppHandle& app)
-        : m_spec(std::move(spec)), m_app(app) {
+    IndicatorTray(std::string id, TrayIconSpec recipe, const std::string& tooltip, AppHandle& app)
+        : m_spec(std::move(recipe)), m_app(app) {
         m_id = std::move(id);
         // The item takes its image from a file: write the icon once into the runtime folder.
         std::string dir = std::string(g_get_user_runtime_dir()) + "/tavrickbramm-tray";
@@ -163,12 +163,12 @@ class IndicatorTray : public GtkTray {
 
 } // namespace
 
-Result<std::unique_ptr<GtkTray>> GtkTray::create(std::string id, TrayIconSpec spec,
+Result<std::unique_ptr<GtkTray>> GtkTray::create(std::string id, TrayIconSpec recipe,
                                                  std::string tooltip, AppHandle& app) {
     if (status_notifier_host_present())
         return std::unique_ptr<GtkTray>(
-            new IndicatorTray(std::move(id), std::move(spec), tooltip, app));
-    return std::unique_ptr<GtkTray>(new StatusIconTray(std::move(id), std::move(spec), tooltip, app));
+            new IndicatorTray(std::move(id), std::move(recipe), tooltip, app));
+    return std::unique_ptr<GtkTray>(new StatusIconTray(std::move(id), std::move(recipe), tooltip, app));
 }
 
 } // namespace bramm

@@ -16,7 +16,7 @@ class GtkTray {
     const std::string& id() const { return m_id; }
 
     // `app` must outlive the icon; handlers run on the GTK main thread.
-    static Result<std::unique_ptr<GtkTray>> create(std::string id, TrayIconSpec spec,
+    static Result<std::unique_ptr<GtkTray>> create(std::string id, TrayIconSpec recipe,
                                                    std::string tooltip, AppHandle& app);
 
   protected:

@@ -46,13 +46,13 @@ BRAMM_WINDOW_OP(close, (void)w; m_windows.erase(it))
 
 #undef BRAMM_WINDOW_OP
 
-Result<void> HeadlessApp::create_window(const WindowSpec& spec) {
+Result<void> HeadlessApp::create_window(const WindowSpec& recipe) {
     std::lock_guard lock(m_mutex);
-    log("create " + spec.label);
-    if (auto r = injected("create", spec.label); !r) return r;
-    if (m_windows.contains(spec.label))
-        return fail("a window with the label `" + spec.label + "` already exists");
-    m_windows[spec.label] = Window{spec, spec.visible, false, false};
+    log("create " + recipe.label);
+    if (auto r = injected("create", recipe.label); !r) return r;
+    if (m_windows.contains(recipe.label))
+        return fail("a window with the label `" + recipe.label + "` already exists");
+    m_windows[recipe.label] = Window{recipe, recipe.visible, false, false};
     return {};
 }
 
@@ -67,9 +67,9 @@ void HeadlessApp::exit(int code) {
     m_exit = code;
 }
 
-void HeadlessApp::add_window(const WindowSpec& spec, bool visible) {
+void HeadlessApp::add_window(const WindowSpec& recipe, bool visible) {
     std::lock_guard lock(m_mutex);
-    m_windows[spec.label] = Window{spec, visible, false, false};
+    m_windows[recipe.label] = Window{recipe, visible, false, false};
 }
 
 void HeadlessApp::fail_next(const std::string& operation, const std::string& label,

@@ -14,7 +14,7 @@ namespace bramm {
 class HeadlessApp : public AppHandle {
   public:
     struct Window {
-        WindowSpec spec;
+        WindowSpec recipe;
         bool visible = true;
         bool minimized = false;
         bool focused = false;
@@ -27,12 +27,12 @@ class HeadlessApp : public AppHandle {
     Result<void> set_focus(const std::string& label) override;
     Result<void> unminimize(const std::string& label) override;
     Result<void> close(const std::string& label) override;
-    Result<void> create_window(const WindowSpec& spec) override;
+    Result<void> create_window(const WindowSpec& recipe) override;
     void emit_all(const std::string& event) override;
     void exit(int code) override;
 
     // Adds a window as the shell would have created it (e.g. `main` from the configuration).
-    void add_window(const WindowSpec& spec, bool visible = true);
+    void add_window(const WindowSpec& recipe, bool visible = true);
     // Makes the next calls of `operation` ("show", "hide", ...) on `label` fail with `text`.
     void fail_next(const std::string& operation, const std::string& label, const std::string& text);
     void set_minimized(const std::string& label, bool minimized);
