@@ -22,18 +22,12 @@ using namespace std::chrono_literals;
 using test::call;
 using test::call_json;
 using test::EnvGuard;
+using test::slurp;
 using test::ScratchHome;
 using test::TempDir;
 
 const fs::path recording_engine =
     fs::path(BRAMM_SOURCE_DIR) / "tests/commands/fixtures/engines/recording-engine.sh";
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string json_text(const std::string& text) { return json::write_compact(json::Value(text)); }
 

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::EnvGuard;
+using test::slurp;
 using test::ScratchHome;
 using test::TempDir;
 
@@ -24,13 +25,6 @@ fs::path write_script(const fs::path& path, const std::string& body) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << body;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
     return path;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Gone, or a zombie nobody has reaped yet: either way it no longer runs.

@@ -13,23 +13,6 @@ using namespace bramm::test;
 
 namespace {
 
-// Runs the test inside a fresh working directory, so relative (Windows-style) paths land there.
-class InTempCwd {
-  public:
-    InTempCwd() : m_old(fs::current_path()) { fs::current_path(m_dir.path()); }
-    ~InTempCwd() { fs::current_path(m_old); }
-    const fs::path& path() const { return m_dir.path(); }
-
-  private:
-    TempDir m_dir;
-    fs::path m_old;
-};
-
-std::string slurp(const fs::path& p) {
-    auto bytes = read_file(p);
-    return bytes ? *bytes : "<unreadable: " + bytes.error().message + ">";
-}
-
 void put(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     ASSERT_TRUE(write_file(p, bytes));

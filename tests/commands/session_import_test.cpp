@@ -10,22 +10,6 @@ using namespace bramm::test;
 
 namespace {
 
-class InTempCwd {
-  public:
-    InTempCwd() : m_old(fs::current_path()) { fs::current_path(m_dir.path()); }
-    ~InTempCwd() { fs::current_path(m_old); }
-    const fs::path& path() const { return m_dir.path(); }
-
-  private:
-    TempDir m_dir;
-    fs::path m_old;
-};
-
-std::string slurp(const fs::path& p) {
-    auto bytes = read_file(p);
-    return bytes ? *bytes : "<unreadable: " + bytes.error().message + ">";
-}
-
 std::string args(const std::string& directory, const std::string& name, const std::string& id,
                  const std::string& description) {
     return json::write_compact(

@@ -24,17 +24,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::call;
 using test::EnvGuard;
+using test::slurp;
 using test::ScratchHome;
 using test::TempDir;
 
 const fs::path fixtures = fs::path(BRAMM_SOURCE_DIR) / "tests/commands/fixtures/launch";
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string json_text(const std::string& text) { return json::write_compact(json::Value(text)); }
 

@@ -68,6 +68,17 @@ TempDir::~TempDir() {
     fs::remove_all(m_dir, ec);
 }
 
+InTempCwd::InTempCwd() : m_old(fs::current_path()) { fs::current_path(m_dir.path()); }
+
+InTempCwd::~InTempCwd() { fs::current_path(m_old); }
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 TaskRuntime& test_runtime() {
     static TaskRuntime runtime(8);
     return runtime;

@@ -57,6 +57,21 @@ class TempDir {
     fs::path m_dir;
 };
 
+// Runs a test inside a fresh working directory, so relative paths land there.
+class InTempCwd {
+  public:
+    InTempCwd();
+    ~InTempCwd();
+    const fs::path& path() const { return m_dir.path(); }
+
+  private:
+    TempDir m_dir;
+    fs::path m_old;
+};
+
+// A file's whole content; the empty text when it does not exist or cannot be read.
+std::string slurp(const fs::path& path);
+
 // Calls a command through the same dispatcher the webview uses and waits for the answer:
 // compact JSON text of the value, or the error text.
 Result<std::string> call(const std::string& name, const std::string& args_json = "{}",
