@@ -1,8 +1,9 @@
 // The baseline of the shell benchmarks: a bare WebKitGTK program that opens N windows with the
 // same embedded page, served the same way, each view with a web process of its own (WebKitGTK's
 // default). Calls from the page are answered with an error. With BRAMM_BENCH_MARKS set it writes
-// the time from process start to the first page call, like the application.
-//   bramm-webkit-baseline [WINDOWS]
+// the time from process start to the first page call, like the application. Given a URL, every
+// window loads that instead (about:blank gives the floor: what one empty view costs).
+//   bramm-webkit-baseline [WINDOWS [URL]]
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -72,8 +73,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 } // namespace
 
 int main(int argc, char** argv) {
-    int windows = argc > 1 ? std::atoi(argv[1]) : 1;
     gtk_init(&argc, &argv);
+    int windows = argc > 1 ? std::atoi(argv[1]) : 1;
+    const char* url = argc > 2 ? argv[2] : nullptr;
     WebKitWebContext* context = webkit_web_context_new();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "bramm");
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
         gtk_window_set_title(GTK_WINDOW(window), ("baseline " + std::to_string(i)).c_str());
         gtk_window_set_default_size(GTK_WINDOW(window), i == 0 ? 900 : 240, i == 0 ? 640 : 160);
         gtk_container_add(GTK_CONTAINER(window), view);
-        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), bramm::app_url(routes[i % 6]).c_str());
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url ? url : bramm::app_url(routes[i % 6]).c_str());
         g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
         gtk_widget_show_all(window);
     }

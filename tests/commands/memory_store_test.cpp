@@ -174,7 +174,7 @@ TEST_F(ReadFragment, RefusesWhatLeadsOutOfTheStore) {
 
 TEST_F(ReadFragment, ParentComponentRefusedBeforeAnyFileAccess) {
     // Refused although the project has no store at all.
-    for (const std::string& path : {"core/../core/a.md", "..\\x", "C:..\\x"}) {
+    for (const char* path : {"core/../core/a.md", "..\\x", "C:..\\x"}) {
         auto r = read("/nonexistent", path);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), "read_fragment: directory traversal not allowed") << path;

@@ -208,7 +208,9 @@ TEST(Scaffold, RegistryFailuresComeAfterTheFiles) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), c.error);
         EXPECT_TRUE(fs::exists(dir / "P-DEVELOPMENT-PROGRESS.md"));
-        if (c.registry) EXPECT_EQ(home.read("projects.json"), *c.registry);
+        if (c.registry) {
+            EXPECT_EQ(home.read("projects.json"), *c.registry);
+        }
         // Once the registry is mended, the same call finds its own files and registers.
         home.write("projects.json", empty_registry);
         auto again = call("scaffold_project", args("P", "p", dir.string(), ""));

@@ -271,10 +271,12 @@ WebKitWebView* GtkApp::new_view(const std::string& label, bool automation) {
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content, std::string(bridge_handler).c_str(), nullptr);
 
-    // Every later view shares the web process of the oldest living one.
+    // Every later view shares the web process of the oldest living one. The memory benchmark
+    // sets BRAMM_BENCH_UNSHARED to measure the same windows with a web process each.
     WebKitWebView* related = nullptr;
+    static const bool unshared = std::getenv("BRAMM_BENCH_UNSHARED") != nullptr;
     for (const auto& [l, w] : m_windows)
-        if (w->view && (!related || l == "main")) related = w->view;
+        if (w->view && !unshared && (!related || l == "main")) related = w->view;
     GObject* view;
     // A view under a driver's control cannot share a web process.
     if (related && !automation)
