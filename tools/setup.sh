@@ -10,7 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libicu-dev libbrotli-dev brotli libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   xvfb xauth xdotool wmctrl x11-utils openbox trayer webkit2gtk-driver imagemagick
-  chromium fonts-noto-color-emoji dbus dbus-x11 psmisc procps jq
+  chromium fonts-noto-color-emoji dbus dbus-x11 libglib2.0-bin python3-gi psmisc procps jq
 )
 
 missing=()
