@@ -9,8 +9,9 @@ wait_for 20 has_window TavrickBRAMM || die "the dashboard window did not appear"
 main=$(window_id TavrickBRAMM)
 
 icon_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
-wait_for 10 test -n "$(icon_of tray-1)" || die "the program's tray icon is not in the tray"
-wait_for 10 test -n "$(icon_of main)" || die "the configured tray icon is not in the tray"
+has_icon() { [ -n "$(icon_of "$1")" ]; }
+wait_for 10 has_icon tray-1 || die "the program's tray icon is not in the tray"
+wait_for 10 has_icon main || die "the configured tray icon is not in the tray"
 ours=$(icon_of tray-1)
 configured=$(icon_of main)
 

@@ -40,7 +40,8 @@ wait_for 3 test ! -e "$request" || die "the second request was not deleted"
 expect_eq "$(wmctrl -l | grep -c ' Select Project$')" 1 "selector windows"
 
 # Every window shares one web process; when it dies, the pages are loaded again.
-wait_for 10 test "$(web_processes | wc -l)" -eq 1 || die "expected one web process, got: $(web_processes | tr '\n' ' ')"
+one_web_process() { [ "$(web_processes | wc -l)" -eq 1 ]; }
+wait_for 10 one_web_process || die "expected one web process, got: $(web_processes | tr '\n' ' ')"
 old=$(web_processes)
 kill -KILL "$old"
 wait_for 15 bash -c "ps --ppid $APP_PID -o pid=,comm= | awk '\$2 ~ /^WebKitWebProces/ && \$1 != $old' | grep -q ." ||
