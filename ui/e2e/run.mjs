@@ -2,8 +2,7 @@
 // against dist/ served locally under the shell's content security policy. Screenshots go to
 // e2e-artifacts/. Exits non-zero when a test fails.
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -49,12 +48,10 @@ rmSync(artifacts, { recursive: true, force: true });
 mkdirSync(artifacts, { recursive: true });
 
 const server = await serveDist(dist);
-const profile = mkdtempSync(join(tmpdir(), "bramm-e2e-"));
-const context = await chromium.launchPersistentContext(profile, {
+// A fresh temporary profile, removed again when the browser closes.
+const browser = await chromium.launch({
   executablePath: CHROMIUM,
   headless: true,
-  viewport: { width: 1100, height: 720 },
-  locale: "en-US",
   args: [
     "--no-sandbox",
     "--disable-gpu",
@@ -70,6 +67,9 @@ let passed = 0;
 let failed = 0;
 try {
   for (const test of tests) {
+    // Each test in a context of its own, so that no cookie, stored value or stand-in clock
+    // (page.clock belongs to the context) is left for the next one.
+    const context = await browser.newContext({ viewport: { width: 1100, height: 720 }, locale: "en-US" });
     const page = await context.newPage();
     const problems = [];
     const consoleErrors = [];
@@ -98,13 +98,12 @@ try {
       console.log(`  FAIL ${test.name}\n       ${String(error?.stack ?? error).split("\n").join("\n       ")}`);
       await page.screenshot({ path: join(artifacts, `failure-${test.slug}.png`) }).catch(() => {});
     } finally {
-      await page.close();
+      await context.close();
     }
   }
 } finally {
-  await context.close();
+  await browser.close();
   await server.close();
-  rmSync(profile, { recursive: true, force: true });
 }
 
 console.log(`e2e: ${passed} passed, ${failed} failed`);

@@ -1,5 +1,5 @@
-// The browser tests; each gets a fresh page. Outside the shell every load of the main window
-// shows the first-run wizard, so tests that need the frame confirm it first.
+// The browser tests; each gets a fresh page in a context of its own. Outside the shell every load
+// of the main window shows the first-run wizard, so tests that need the frame confirm it first.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
@@ -12,6 +12,60 @@ async function visible(locator) {
 
 async function gone(locator) {
   await locator.first().waitFor({ state: "detached", timeout: TIMEOUT });
+}
+
+/** Waits until `check()`, run here in the test, holds; fails with `message` at the deadline. */
+async function eventually(check, message) {
+  const deadline = Date.now() + TIMEOUT;
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new assert.AssertionError({ message });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+/**
+ * Reads the element on every animation frame until it is at rest as the user sees it once its
+ * entrance, spring or slide is over: it and its ancestors fully opaque and the `fields` of its
+ * box the same over three frames in a row. Under load the page draws few frames and the motion
+ * library moves an element only when one is drawn, so any single reading may be mid-flight.
+ * With `share`, its width must also rest within `tolerance` of that share of its parent's width:
+ * an animation that has not started yet rests too, at the old width. Resolves with the box and
+ * the width share; fails with the last reading at the deadline.
+ */
+async function settled(locator, { fields = ["x", "y", "width", "height"], share = null, tolerance = 0 } = {}) {
+  const element = locator.first();
+  await element.waitFor({ state: "attached", timeout: TIMEOUT });
+  const result = await element.evaluate(
+    (el, { fields, share, tolerance, timeout }) =>
+      new Promise((resolve) => {
+        const read = () => {
+          const { x, y, width, height } = el.getBoundingClientRect();
+          let opaque = true;
+          for (let node = el; node; node = node.parentElement) opaque &&= getComputedStyle(node).opacity === "1";
+          return { box: { x, y, width, height }, share: width / el.parentElement.getBoundingClientRect().width, opaque };
+        };
+        let last = read();
+        let still = 0;
+        const deadline = setTimeout(() => resolve({ atRest: false, last }), timeout);
+        const frame = () => {
+          const now = read();
+          const same = fields.every((field) => now.box[field] === last.box[field]) && (share === null || now.share === last.share);
+          still = same ? still + 1 : 0;
+          last = now;
+          if (still >= 2 && now.opaque && (share === null || Math.abs(now.share - share) <= tolerance)) {
+            clearTimeout(deadline);
+            resolve({ atRest: true, last });
+          } else {
+            requestAnimationFrame(frame);
+          }
+        };
+        requestAnimationFrame(frame);
+      }),
+    { fields, share, tolerance, timeout: TIMEOUT },
+  );
+  const wanted = share === null ? "" : ` with its width at ${share} ± ${tolerance} of its parent's`;
+  assert.ok(result.atRest, `${element} did not come to rest${wanted}: last read ${JSON.stringify(result.last)}`);
+  return { ...result.last.box, share: result.last.share };
 }
 
 async function confirmWizard(page, days = null) {
@@ -167,7 +221,7 @@ export const tests = [
       assert.equal(await page.getByRole("link", { name: "Workshop Ledger" }).count(), 0);
       await page.keyboard.press("Control+b");
       await visible(page.getByRole("dialog").getByRole("link", { name: "Workshop Ledger" }));
-      await page.waitForTimeout(600);
+      await settled(page.getByRole("dialog"));
       await page.screenshot({ path: join(artifacts, "sheet.png") });
       await page.keyboard.press("Control+b");
       await gone(page.getByRole("dialog"));
@@ -202,7 +256,7 @@ export const tests = [
       await confirmWizard(page);
       await waitForFrame(page);
       await visible(page.getByText("Oops! Page not found"));
-      assert.ok(consoleErrors.some((text) => text.includes("/widget/unknown")), "the 404 is logged");
+      await eventually(() => consoleErrors.some((text) => text.includes("/widget/unknown")), "the 404 is logged");
       await page.screenshot({ path: join(artifacts, "not-found.png") });
       await page.getByRole("link", { name: "Return to Home" }).click();
       await visible(page.getByRole("heading", { name: "Session Hub" }));
@@ -291,6 +345,8 @@ export const tests = [
     name: "dashboard in sample data: nominal band, mascot, project, launches and widgets",
     slug: "dashboard",
     async run({ page, base, artifacts }) {
+      // The page's own time, so that the session clock can be held still while it is read.
+      await page.clock.install();
       await page.goto(`${base}/`);
       await confirmWizard(page);
       await waitForFrame(page);
@@ -304,8 +360,8 @@ export const tests = [
       await visible(page.getByText("Threshold: 3/20"));
       assert.equal(await page.getByTestId("mascot-lightning").count(), 0);
 
-      const bodyBox = await page.getByAltText("Bramm").boundingBox();
-      assert.equal(Math.round(bodyBox.width), 160);
+      const body = await settled(page.getByAltText("Bramm"), { fields: ["width"] });
+      assert.equal(Math.round(body.width), 160);
       assert.equal(await page.getByTestId("header-project").textContent(), "tavrickbramm");
       await visible(page.getByRole("button", { name: "Project: tavrickbramm" }));
 
@@ -318,23 +374,32 @@ export const tests = [
       const clock = page.getByTestId("header-clock");
       await page.waitForFunction(() => document.querySelector("[data-testid=header-clock]")?.textContent !== "00:00:00");
       await page.getByRole("link", { name: "Workshop Ledger" }).click();
+      await visible(page.getByRole("heading", { name: "Workshop Ledger" }));
+      // Held still, the time cannot pass a whole second between coming back and reading the clock
+      // (held from a moment ahead: the page's time only moves forward).
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
       await page.getByRole("link", { name: "Dashboard" }).click();
+      await visible(clock);
       assert.equal(await clock.textContent(), "00:00:00", "coming back starts a new session clock");
-      await page.waitForTimeout(1500);
+      await page.clock.runFor(1000);
+      await eventually(async () => (await clock.textContent()) === "00:00:01", "the new session clock counts from coming back");
+      await page.clock.resume();
+
+      // The columns spring in again on coming back; measure them where they come to rest.
+      const columns = async () => ({
+        mascot: await settled(page.getByTestId("documentation-health").locator("..")),
+        hub: await settled(page.getByRole("heading", { name: "Session Hub", exact: true }).locator("xpath=ancestor::section[1]")),
+        widgets: await settled(page.getByRole("heading", { name: "Floating Widgets", exact: true }).locator("xpath=ancestor::section[1]")),
+      });
+      await columns();
       await page.screenshot({ path: join(artifacts, "dashboard.png") });
 
       // The main window's own size, with the sidebar expanded: the columns give way, none overlaps.
       await page.setViewportSize({ width: 900, height: 640 });
-      await page.waitForTimeout(300);
-      const columns = await page.evaluate(() =>
-        ["Session Hub", "Floating Widgets"].map((title) => {
-          const box = [...document.querySelectorAll("h2")].find((h) => h.textContent === title).closest("section").getBoundingClientRect();
-          return { left: box.left, right: box.right, width: box.width };
-        }),
-      );
-      const mascotPanel = await page.getByTestId("documentation-health").evaluate((el) => el.parentElement.getBoundingClientRect().right);
-      assert.ok(columns[0].width >= 200, `session hub ${columns[0].width} px wide`);
-      assert.ok(mascotPanel <= columns[0].left && columns[0].right <= columns[1].left && columns[1].right <= 900, JSON.stringify(columns));
+      const { mascot, hub, widgets } = await columns();
+      const right = (box) => box.x + box.width;
+      assert.ok(hub.width >= 200, `session hub ${hub.width} px wide`);
+      assert.ok(right(mascot) <= hub.x && right(hub) <= widgets.x && right(widgets) <= 900, JSON.stringify({ mascot, hub, widgets }));
       await page.screenshot({ path: join(artifacts, "dashboard-900.png") });
     },
   },
@@ -366,8 +431,8 @@ export const tests = [
       await visible(page.getByText("● Documentation critically overdue"));
       assert.equal(await page.locator("[data-testid=mascot-lightning] path").count(), 7);
       assert.equal(await page.locator("[data-testid=mascot-sparks] circle").count(), 6);
-      const fill = await page.getByTestId("health-fill").evaluate((el) => el.getBoundingClientRect().width / el.parentElement.getBoundingClientRect().width);
-      assert.ok(Math.abs(fill - 0.9) < 0.03, `bar fill ${fill}`);
+      // The bar glides from its old width once the count arrives: it must come to rest at 90 %.
+      await settled(page.getByTestId("health-fill"), { fields: ["width"], share: 0.9, tolerance: 0.03 });
 
       await page.getByRole("button", { name: /Continue Last/ }).click();
       await visible(page.getByText("Failed to launch session"));
@@ -395,13 +460,12 @@ export const tests = [
       assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true, "nothing overflows");
       await page.getByRole("button", { name: "Hide widget" }).hover();
       await visible(page.getByRole("tooltip").getByText("Hide widget"));
-      await page.waitForTimeout(300);
+      await settled(page.getByRole("tooltip"));
       await page.screenshot({ path: join(artifacts, "widget-turn-count.png") });
       await page.getByRole("button", { name: "Hide widget" }).click();
+      await eventually(() => consoleErrors.some((t) => t.startsWith("Failed to hide widget:")), "the refused hide is logged");
       await page.getByText("tool uses since last documentation pass").dispatchEvent("mousedown", { button: 0 });
-      await page.waitForTimeout(200);
-      assert.ok(consoleErrors.some((t) => t.startsWith("Failed to hide widget:")), "the refused hide is logged");
-      assert.ok(consoleErrors.some((t) => t.startsWith("Failed to start widget drag:")), "the refused drag is logged");
+      await eventually(() => consoleErrors.some((t) => t.startsWith("Failed to start widget drag:")), "the refused drag is logged");
     },
   },
   {
@@ -447,7 +511,7 @@ export const tests = [
       await page.getByText("DOC NOW!").dispatchEvent("mousedown", { button: 0 });
       await page.waitForFunction(() => window.__E2E_CALLS__.some((c) => c.cmd === "plugin:window|start_dragging"));
       assert.deepEqual(await callsOf(page, "plugin:window|start_dragging"), [{ label: "widget-bramm" }]);
-      await page.waitForTimeout(500);
+      await settled(page.getByTestId("mascot-caption"));
       await page.screenshot({ path: join(artifacts, "widget-bramm.png") });
     },
   },
@@ -536,7 +600,7 @@ export const tests = [
       await page.getByText("Turn count: 25").hover();
       await visible(page.getByText("HARD WARNING — document before continuing"));
       await visible(page.getByText("Type: warning"));
-      await page.waitForTimeout(400);
+      await settled(page.getByTestId("ledger-detail").filter({ hasText: "Type: warning" }));
       await page.screenshot({ path: join(artifacts, "ledger-filtered.png") });
 
       await page.getByRole("button", { name: "Docs" }).click();
@@ -544,7 +608,7 @@ export const tests = [
       await visible(page.getByText("8 of 8 entries"));
       await page.getByText("Session started").hover();
       await visible(page.getByText("Project: tavrickbramm"));
-      await page.waitForTimeout(500);
+      await settled(page.getByTestId("ledger-detail").filter({ hasText: "Project: tavrickbramm" }));
       await page.screenshot({ path: join(artifacts, "ledger.png") });
     },
   },
@@ -613,7 +677,7 @@ export const tests = [
       const preview = page.getByTestId("fragment-preview");
       await page.waitForFunction(() => document.querySelector("[data-testid=fragment-preview]")?.textContent.startsWith("# Mock Fragment"));
       assert.match(await preview.textContent(), /^# Mock Fragment\n\n/, "the raw Markdown, line breaks kept");
-      await page.waitForTimeout(300);
+      await settled(preview);
       await page.screenshot({ path: join(artifacts, "memory.png") });
     },
   },
