@@ -1,5 +1,6 @@
 #include "tray_gtk.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -47,7 +48,17 @@ GtkWidget* build_menu(TrayIconSpec& recipe, AppHandle& app) {
     return menu;
 }
 
+// Whether a session bus is already running. Without one, connecting would start a bus of its
+// own (X11 autolaunch), which costs a tenth of a second at start-up and can hold no tray host.
+bool session_bus_running() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    std::error_code ec;
+    return std::filesystem::is_socket(std::filesystem::path(g_get_user_runtime_dir()) / "bus", ec);
+}
+
 bool status_notifier_host_present() {
+    if (!session_bus_running()) return false;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus) return false;
     GVariant* reply = g_dbus_connection_call_sync(
