@@ -120,10 +120,5 @@ same_window "$(window_id Bramm)" "$bramm" || die "\"Toggle Bramm\" made a new wi
 log "watcher restarted: both items registered again, the menu still works"
 
 click "Quit TavrickBRAMM"
-wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null" || die "\"Quit TavrickBRAMM\" did not end the application"
-set +e
-wait "$APP_PID"
-code=$?
-set -e
-expect_eq "$code" 0 "exit status after Quit"
+expect_clean_exit "\"Quit TavrickBRAMM\" did not end the application" "after Quit"
 log "Quit TavrickBRAMM: exit 0"

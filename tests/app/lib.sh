@@ -122,3 +122,15 @@ same_window() { [ $((16#${1#0x})) -eq $((16#${2#0x})) ]; }
 web_processes() { ps --ppid "$APP_PID" -o pid=,comm= | awk '$2 ~ /^WebKitWebProces/ {print $1}'; }
 
 expect_eq() { [ "$1" = "$2" ] || die "$3: expected '$2', got '$1'"; }
+
+# expect_clean_exit FAILURE WHAT: the application ends within 10 s (else dies with FAILURE) and
+# its exit status is 0 (else names WHAT).
+expect_clean_exit() {
+  wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null" || die "$1"
+  local code
+  set +e
+  wait "$APP_PID"
+  code=$?
+  set -e
+  expect_eq "$code" 0 "exit status $2"
+}

@@ -69,10 +69,5 @@ wait_for 5 bash -c "[ \$((\$(xdotool getactivewindow))) -eq \$(($main)) ]" || di
 log "left click: dashboard restored and focused; the configured icon does nothing"
 
 menu_pick $QUIT
-wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null" || die "\"Quit TavrickBRAMM\" did not end the application"
-set +e
-wait "$APP_PID"
-code=$?
-set -e
-expect_eq "$code" 0 "exit status after Quit"
+expect_clean_exit "\"Quit TavrickBRAMM\" did not end the application" "after Quit"
 log "Quit TavrickBRAMM: exit 0"

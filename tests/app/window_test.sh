@@ -69,10 +69,5 @@ wmctrl -i -c "$selector"
 wait_for 5 bash -c "! wmctrl -l | grep -q ' Select Project$'" || die "the selector did not close"
 kill -0 "$APP_PID" || die "closing the selector ended the application"
 wmctrl -i -c "$main"
-wait_for 10 bash -c "! kill -0 $APP_PID 2>/dev/null" || die "the application kept running without windows"
-set +e
-wait "$APP_PID"
-code=$?
-set -e
-expect_eq "$code" 0 "exit status after the last window closed"
+expect_clean_exit "the application kept running without windows" "after the last window closed"
 log "last window closed: exit 0"
