@@ -56,6 +56,13 @@ wait_for 5 has_window "Select Project" || die "\"Select Project...\" opened no s
 read -r x y _ _ <<<"$(geometry "$(window_id "Select Project")")"
 [ "$x" -ge 408 ] && [ "$x" -le 412 ] && [ "$y" -ge 198 ] && [ "$y" -le 202 ] || die "selector at $x,$y is not centred"
 
+# "Show Dashboard" asks only to show and focus, and the focus brings a minimized dashboard back.
+xdotool windowminimize "$main"
+wait_for 5 is_hidden "$main" || die "the dashboard did not minimize"
+menu_pick $SHOW
+expect_forward "$main" '"Show Dashboard"'
+log "Show Dashboard: a minimized dashboard is back and focused"
+
 # Left click on the program's icon restores, shows and focuses the dashboard.
 xdotool windowminimize "$main"
 wait_for 5 is_hidden "$main" || die "the dashboard did not minimize"
@@ -64,8 +71,7 @@ click_icon "$configured" 3
 sleep 0.8
 is_hidden "$main" || die "a click on the configured icon restored the dashboard"
 click_icon "$ours" 1
-wait_for 5 bash -c "! xprop -id $main _NET_WM_STATE | grep -q HIDDEN" || die "a left click did not restore the dashboard"
-wait_for 5 bash -c "[ \$((\$(xdotool getactivewindow))) -eq \$(($main)) ]" || die "a left click did not focus the dashboard"
+expect_forward "$main" "a left click"
 log "left click: dashboard restored and focused; the configured icon does nothing"
 
 menu_pick $QUIT

@@ -40,7 +40,9 @@ Result<bool> HeadlessApp::is_visible(const std::string& label) {
 
 BRAMM_WINDOW_OP(show, w.visible = true)
 BRAMM_WINDOW_OP(hide, w.visible = false; w.focused = false)
-BRAMM_WINDOW_OP(set_focus, for (auto& [l, other] : m_windows) other.focused = false; w.focused = true)
+// Like the desktop shell's, focusing a minimized window also brings it back.
+BRAMM_WINDOW_OP(set_focus, for (auto& [l, other] : m_windows) other.focused = false;
+                w.focused = true; w.minimized = false)
 BRAMM_WINDOW_OP(unminimize, w.minimized = false)
 BRAMM_WINDOW_OP(close, (void)w; m_windows.erase(it))
 
