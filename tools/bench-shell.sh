@@ -40,7 +40,7 @@ stop_group() {
   wait_for 10 bash -c "! kill -0 $1 2>/dev/null" || kill -KILL -- "-$1" 2>/dev/null || true
   for pid in $pids; do wait_for 5 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null || true; done
   # The next launch must find the single-instance lock free, or it would hand over and exit.
-  wait_for 10 flock -n "$XDG_RUNTIME_DIR/com.vennok.tavrickbramm-$(id -u).lock" true || true
+  wait_for 10 flock -n "$TMPDIR/com.vennok.tavrickbramm-$(id -u)/com.vennok.tavrickbramm.lock" true || true
   sleep 1
 }
 launch() { # launch LOG COMMAND...: in a group of its own; sets LAUNCHED

@@ -21,7 +21,7 @@ trap stop EXIT
 
 # Fixture: a configured retention, one project, hook stamps and some activity.
 home="$work/home"
-mkdir -p "$home/session-env/hook-last-run" "$work/run" "$work/projects/demo"
+mkdir -p "$home/session-env/hook-last-run" "$work/run" "$work/tmp" "$work/projects/demo"
 chmod 700 "$work/run"
 now=$(date +%s)
 printf '{"retentionConfigured": true}\n' >"$home/tavrickbramm-features.json"
@@ -46,7 +46,7 @@ pids+=($!)
 sleep 1
 
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-BRAMM_HOME="$home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 \
+BRAMM_HOME="$home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 \
   setsid "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 

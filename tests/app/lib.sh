@@ -81,7 +81,9 @@ app_setup() {
   export BRAMM_HOME="$WORK/home"
   export XDG_RUNTIME_DIR="$WORK/run"
   export HOME="$WORK/user"
-  mkdir -p "$BRAMM_HOME/session-env" "$XDG_RUNTIME_DIR" "$HOME"
+  # A temporary folder of its own, so tests running side by side never meet in it.
+  export TMPDIR="$WORK/tmp"
+  mkdir -p "$BRAMM_HOME/session-env" "$XDG_RUNTIME_DIR" "$HOME" "$TMPDIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   unset WAYLAND_DISPLAY CLAUDE_PROJECT DBUS_SESSION_BUS_ADDRESS
   export NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 GDK_BACKEND=x11
@@ -91,10 +93,11 @@ app_setup() {
   start_display "$@"
 }
 
-# Starts the application in a process group of its own; APP_PID is its id.
+# start_app [ENV...]: starts the application in a process group of its own, in the environment
+# changed by ENV (as for env(1)); APP_PID is its id.
 start_app() {
   APP_LOG="$WORK/app.log"
-  setsid "$APP" >"$APP_LOG" 2>&1 &
+  setsid env "$@" "$APP" >"$APP_LOG" 2>&1 &
   APP_PID=$!
   GROUPS_STARTED+=($APP_PID)
 }
@@ -122,6 +125,31 @@ same_window() { [ $((16#${1#0x})) -eq $((16#${2#0x})) ]; }
 web_processes() { ps --ppid "$APP_PID" -o pid=,comm= | awk '$2 ~ /^WebKitWebProces/ {print $1}'; }
 
 expect_eq() { [ "$1" = "$2" ] || die "$3: expected '$2', got '$1'"; }
+
+# expect_forward WINDOW WHAT: within 5 s the window is no longer minimized and has the focus
+# (else dies saying that WHAT did not bring it forward).
+expect_forward() {
+  wait_for 5 bash -c "! xprop -id $1 _NET_WM_STATE | grep -q HIDDEN" || die "$2 left the window minimized"
+  wait_for 5 bash -c "[ \$((\$(xdotool getactivewindow))) -eq \$(($1)) ]" || die "$2 did not focus the window"
+}
+
+# expect_handed_over WINDOW ENV...: with the dashboard WINDOW minimized, a second launch (in the
+# environment changed by ENV, as for env(1)) exits 0 without a window of its own and the running
+# instance brings its dashboard back, focused.
+expect_handed_over() {
+  local main=$1 code
+  shift
+  xdotool windowminimize "$main"
+  wait_for 5 is_hidden "$main" || die "the dashboard did not minimize"
+  set +e
+  env "$@" timeout 20 "$APP" --some-argument >"$WORK/second.log" 2>&1
+  code=$?
+  set -e
+  expect_eq "$code" 0 "second launch exit status"
+  expect_forward "$main" "the second launch"
+  expect_eq "$(wmctrl -l | grep -c ' TavrickBRAMM$')" 1 "dashboard windows after the second launch"
+  kill -0 "$APP_PID" || die "the first instance ended"
+}
 
 # expect_clean_exit FAILURE WHAT: the application ends within 10 s (else dies with FAILURE) and
 # its exit status is 0 (else names WHAT).

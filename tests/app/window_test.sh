@@ -51,17 +51,7 @@ log "web process $old killed; pages reloaded in $(web_processes)"
 
 # A second launch while the dashboard is minimized: it exits 0 without a window and the
 # dashboard comes back, focused.
-xdotool windowminimize "$main"
-wait_for 5 is_hidden "$main" || die "the dashboard did not minimize"
-set +e
-timeout 20 "$APP" --some-argument >"$WORK/second.log" 2>&1
-code=$?
-set -e
-expect_eq "$code" 0 "second launch exit status"
-wait_for 5 bash -c "! xprop -id $main _NET_WM_STATE | grep -q HIDDEN" || die "the dashboard stayed minimized"
-wait_for 5 bash -c "[ \$((\$(xdotool getactivewindow))) -eq \$(($main)) ]" || die "the dashboard is not focused"
-expect_eq "$(wmctrl -l | grep -c ' TavrickBRAMM$')" 1 "dashboard windows after the second launch"
-kill -0 "$APP_PID" || die "the first instance ended"
+expect_handed_over "$main"
 log "second launch: exit 0, dashboard restored and focused"
 
 # Closing the selector, then the dashboard, ends the application with status 0.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "commands/helpers.hpp"
 #include "commands/json.hpp"
+#include "shell/instance_folder.hpp"
 
 namespace bramm {
 
@@ -27,12 +29,6 @@ struct Listener {
     int fd;
     SingleInstance::Handler handler;
 };
-
-std::string runtime_dir() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && *xdg) return xdg;
-    return g_get_tmp_dir();
-}
 
 // The peer of a connected socket must run as the same user.
 bool same_user(int fd) {
@@ -116,8 +112,17 @@ bool hand_over(const std::string& path, const std::string& message) {
 
 Result<void> SingleInstance::acquire(const std::string& identifier,
                                      const std::vector<std::string>& args, Handler handler) {
-    const std::string base =
-        runtime_dir() + "/" + identifier + "-" + std::to_string(::getuid());
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    InstanceFolder folder = choose_instance_folder(identifier, g_get_tmp_dir(), xdg ? xdg : "");
+    for (const auto& refused : folder.refused)
+        std::fprintf(stderr, "single instance: not using %s\n", refused.c_str());
+    if (folder.path.empty()) {
+        // Better a second instance than none: the start goes on without the hand-over.
+        std::fprintf(stderr, "single instance: no private folder; not looking for a running "
+                             "instance\n");
+        return {};
+    }
+    const std::string base = folder.path + "/" + identifier;
     const std::string lock_path = base + ".lock", socket_path = base + ".sock";
 
     int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
