@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run test test-native test-ui bench fuzz format clean
+.PHONY: all setup ui build run test test-native test-ui bench soak fuzz format clean
 
 all: build
 
@@ -35,6 +35,10 @@ test: build test-native test-ui
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 	@if [ -x $(BUILD)/bin/tavrickbramm ]; then echo "== shell"; bash tools/bench-shell.sh $(BUILD); fi
+
+# At least 20 minutes: the application's windows shown, hidden and toggled while the count moves.
+soak: build
+	@bash tools/soak.sh $(BUILD)
 
 fuzz: setup
 	@bash tools/fuzz.sh

@@ -1,58 +1,27 @@
 #!/usr/bin/env bash
-# Prints the shell's figures under Xvfb, each beside a baseline measured in the same run:
-#  - memory: PSS (and RSS) of the application and all its processes with main, the selector and
-#    the four widgets open, against the same application and six windows with one web process
-#    each (BRAMM_BENCH_UNSHARED); also the floor, one empty view of a bare WebKitGTK program;
+# Prints the shell's figures under Xvfb, each beside its goal. The application runs as a user
+# starts it (no rendering variables: it picks its rendering path itself); ratios are against
+# programs measured in the same run with the same rendering settings:
 #  - start: process start to the page's first call, against a bare WebKitGTK window of ours;
+#  - visible CPU: the dashboard alone, shown at 900 x 640, whole process tree, over CPU_SECONDS
+#    (default 30), in % of one core;
+#  - memory: PSS of the whole process tree against the floor, one empty view of a bare WebKitGTK
+#    program: the dashboard alone, all six windows, each window after the first; and where it
+#    goes, by process and by kind of memory;
 #  - idle: CPU of the application over IDLE_SECONDS (default 60) with every window hidden.
 #   tools/bench-shell.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tests/app/lib.sh" "${1:-$root/build}"
+source "$root/tools/shell-measure.sh"
 BASELINE="$BUILD/bin/bramm-webkit-baseline"
 IDLE_SECONDS=${IDLE_SECONDS:-60}
+CPU_SECONDS=${CPU_SECONDS:-30}
 app_setup tray
 
-tree_of() { descendants "$1"; }
-# set_size PID: "PSS RSS" in MB of the process and everything it started.
-set_size() {
-  local pss=0 rss=0 pid p r
-  for pid in $(tree_of "$1"); do
-    read -r p r < <(awk '/^Pss:/ {p = $2} /^Rss:/ {r = $2} END {print p + 0, r + 0}' \
-      "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0 0)
-    pss=$((pss + ${p:-0})) rss=$((rss + ${r:-0}))
-  done
-  echo "$(echo "scale=1; $pss / 1024" | bc) $(echo "scale=1; $rss / 1024" | bc)"
-}
-cpu_ticks() {
-  local total=0 pid t
-  for pid in $(tree_of "$1"); do
-    t=$(awk '{sub(/.*\) /, ""); print $12 + $13}' "/proc/$pid/stat" 2>/dev/null || echo 0)
-    total=$((total + ${t:-0}))
-  done
-  echo "$total"
-}
-stop_group() {
-  local pids
-  pids=$(descendants "$1")
-  kill -TERM -- "-$1" 2>/dev/null || true
-  for pid in $pids; do kill -TERM "$pid" 2>/dev/null || true; done
-  wait_for 10 bash -c "! kill -0 $1 2>/dev/null" || kill -KILL -- "-$1" 2>/dev/null || true
-  for pid in $pids; do wait_for 5 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null || true; done
-  # The next launch must find the single-instance lock free, or it would hand over and exit.
-  wait_for 10 flock -n "$TMPDIR/com.vennok.tavrickbramm-$(id -u)/com.vennok.tavrickbramm.lock" true || true
-  sleep 1
-}
-launch() { # launch LOG COMMAND...: in a group of its own; sets LAUNCHED
-  BRAMM_BENCH_MARKS=1 setsid "${@:2}" >"$1" 2>&1 &
-  LAUNCHED=$!
-  GROUPS_STARTED+=($LAUNCHED)
-}
-first_call() { # first_call LOG: waits for the start mark and prints it
-  wait_for 30 grep -q first-page-call-ms "$1" || die "no start mark in $1"
-  awk '/first-page-call-ms/ {print $2; exit}' "$1"
-}
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+# verdict FIGURE OP GOAL: "met" or "MISSED".
+verdict() { if [ "$(echo "$1 $2 $3" | bc)" = 1 ]; then echo met; else echo MISSED; fi; }
 
 # --- start ------------------------------------------------------------------------------------
 app_starts=() base_starts=()
@@ -66,62 +35,52 @@ for round in 1 2 3; do
 done
 app_start=$(printf '%s\n' "${app_starts[@]}" | median)
 base_start=$(printf '%s\n' "${base_starts[@]}" | median)
+render_path=$(awk '/^render-path / {sub(/^render-path /, ""); print; exit}' "$WORK/start-app-1.log")
 
-# --- memory -----------------------------------------------------------------------------------
-# open_six LABEL: with the application just launched, measures the dashboard alone, then opens
-# the selector (request file) and the four widgets (tray menu) and measures all six.
-open_six() {
-  wait_for 30 has_window TavrickBRAMM || die "no dashboard"
-  sleep 5
-  read -r "${1}_one_pss" "${1}_one_rss" <<<"$(set_size "$LAUNCHED")"
-  : >"$BRAMM_HOME/session-env/tauri-selection-request"
-  wait_for 10 has_window "Select Project" || die "no selector"
-  ours=$(xdotool search --name '^tray-1$' | head -n1)
-  xdotool mousemove --window "$ours" 12 12 click 3
-  sleep 0.6
-  for _ in 1 2 3 4 5 6 7; do xdotool key Down; done
-  xdotool key Return
-  for t in "Turn Count" "Hook Status" "Quick Actions" "Bramm"; do wait_for 10 has_window "$t" || die "no $t"; done
-  sleep 6
-  read -r "${1}_six_pss" "${1}_six_rss" <<<"$(set_size "$LAUNCHED")"
-  printf -v "${1}_procs" '%s' "$(tree_of "$LAUNCHED" | wc -l)"
-}
-
-# The baseline: the same application and windows, each view with a web process of its own.
-BRAMM_BENCH_UNSHARED=1 launch "$WORK/mem-base.log" "$APP"
-open_six base
-stop_group "$LAUNCHED"
-
-# The floor: a bare WebKitGTK program with one empty view.
+# --- the floor: a bare WebKitGTK program with one empty view ------------------------------------
 launch "$WORK/mem-floor.log" "$BASELINE" 1 about:blank
 wait_for 30 bash -c "wmctrl -l | grep -q ' baseline 0$'" || die "no floor window"
 sleep 8
-read -r floor_pss floor_rss <<<"$(set_size "$LAUNCHED")"
+floor_pss=$(tree_pss "$LAUNCHED")
+floor_where=$(where_it_goes "$LAUNCHED")
 stop_group "$LAUNCHED"
 
+# --- the application: the dashboard alone, then all six windows --------------------------------
 launch "$WORK/mem-app.log" "$APP"
 APP_PID=$LAUNCHED
-open_six app
+wait_for 30 has_window TavrickBRAMM || die "no dashboard"
+sleep 8 # past the entrance animations and the first polls
+read -r _ _ dash_w dash_h <<<"$(geometry "$(window_id TavrickBRAMM)")"
+visible_cpu=$(tree_cpu_percent "$APP_PID" "$CPU_SECONDS")
+one_pss=$(tree_pss "$APP_PID")
+one_where=$(where_it_goes "$APP_PID")
+
+open_all_windows
+sleep 6
+six_pss=$(tree_pss "$APP_PID")
+six_where=$(where_it_goes "$APP_PID")
+six_procs=$(descendants "$APP_PID" | wc -l)
 
 # --- idle (every window hidden) -----------------------------------------------------------------
-xdotool mousemove --window "$ours" 12 12 click 3
-sleep 0.6
-for _ in 1 2 3 4 5 6 7 8; do xdotool key Down; done
-xdotool key Return
-# Without a page to ask, the dashboard and the selector are minimized (the widgets are hidden).
-for t in TavrickBRAMM "Select Project"; do xdotool windowminimize "$(window_id "$t")"; done
+hide_all_windows
 sleep 3
-before=$(cpu_ticks "$APP_PID")
-sleep "$IDLE_SECONDS"
-after=$(cpu_ticks "$APP_PID")
-idle=$(echo "scale=3; 100 * ($after - $before) / $(getconf CLK_TCK) / $IDLE_SECONDS" | bc)
+idle=$(tree_cpu_percent "$APP_PID" "$IDLE_SECONDS")
 stop_group "$APP_PID"
 
-ratio() { echo "scale=3; $1 / $2" | bc; }
-per_window=$(echo "scale=1; ($app_six_pss - $app_one_pss) / 5" | bc)
-echo "memory: six windows ${app_six_pss} MB PSS (${app_six_rss} MB RSS) in ${app_procs} processes; the dashboard alone ${app_one_pss} MB PSS"
-echo "memory: baseline, the same six windows with a web process each: ${base_six_pss} MB PSS (${base_six_rss} MB RSS) in ${base_procs} processes"
-echo "memory: ratio $(ratio "$app_six_pss" "$base_six_pss") PSS (goal <= 0.4), $(ratio "$app_six_rss" "$base_six_rss") RSS; ${per_window} MB PSS per window after the first (goal <= 20)"
-echo "memory: floor, a bare WebKitGTK program with one empty view: ${floor_pss} MB PSS = $(ratio "$floor_pss" "$base_six_pss") of the baseline"
-echo "start: first page call after ${app_start} ms; bare WebKitGTK window ${base_start} ms; ratio $(ratio "$app_start" "$base_start") (goal <= 1.2)"
-echo "idle: ${idle} % of one core over ${IDLE_SECONDS} s with every window hidden (goal < 1)"
+ratio() { echo "scale=2; $1 / $2" | bc; }
+one_ratio=$(ratio "$one_pss" "$floor_pss")
+six_ratio=$(ratio "$six_pss" "$floor_pss")
+per_window=$(echo "scale=1; ($six_pss - $one_pss) / 5" | bc)
+start_ratio=$(ratio "$app_start" "$base_start")
+echo "rendering: ${render_path:-unknown} (the application's own choice; no variables set)"
+echo "start: first page call after ${app_start} ms; bare WebKitGTK window ${base_start} ms; ratio ${start_ratio} (goal <= 1.2: $(verdict "$start_ratio" '<=' 1.2))"
+echo "visible CPU: ${visible_cpu} % of one core over ${CPU_SECONDS} s, the dashboard alone shown at ${dash_w}x${dash_h}, whole process tree (goal <= 25: $(verdict "$visible_cpu" '<=' 25))"
+echo "memory: floor, a bare WebKitGTK program with one empty view: ${floor_pss} MB PSS"
+echo "memory: the dashboard alone ${one_pss} MB PSS = ${one_ratio} x the floor (goal <= 1.4: $(verdict "$one_ratio" '<=' 1.4))"
+echo "memory: all six windows ${six_pss} MB PSS in ${six_procs} processes = ${six_ratio} x the floor (goal <= 1.6: $(verdict "$six_ratio" '<=' 1.6))"
+echo "memory: each window after the first ${per_window} MB PSS (goal <= 20: $(verdict "$per_window" '<=' 20))"
+echo "memory: where it goes (MB PSS; heap = anonymous memory: JS heap, DOM, decoded images, malloc)"
+echo "$floor_where" | sed 's/^/  floor:     /'
+echo "$one_where" | sed 's/^/  dashboard: /'
+echo "$six_where" | sed 's/^/  six:       /'
+echo "idle: ${idle} % of one core over ${IDLE_SECONDS} s with every window hidden (goal < 1: $(verdict "$idle" '<' 1))"

@@ -46,7 +46,7 @@ pids+=($!)
 sleep 1
 
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-BRAMM_HOME="$home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 \
+BRAMM_HOME="$home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" NO_AT_BRIDGE=1 \
   setsid "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 

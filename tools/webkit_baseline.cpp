@@ -1,8 +1,9 @@
 // The baseline of the shell benchmarks: a bare WebKitGTK program that opens N windows with the
 // same embedded page, served the same way, each view with a web process of its own (WebKitGTK's
-// default). Calls from the page are answered with an error. With BRAMM_BENCH_MARKS set it writes
-// the time from process start to the first page call, like the application. Given a URL, every
-// window loads that instead (about:blank gives the floor: what one empty view costs).
+// default), drawn with the same rendering settings as the application. Calls from the page are
+// answered with an error. With BRAMM_BENCH_MARKS set it writes the time from process start to
+// the first page call, like the application. Given a URL, every window loads that instead
+// (about:blank gives the floor: what one empty view costs).
 //   bramm-webkit-baseline [WINDOWS [URL]]
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "config/app_config.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/gtk/render_settings.hpp"
 
 namespace bramm {
 std::span<const AssetEntry> embedded_assets();
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
         webkit_user_content_manager_register_script_message_handler_with_reply(content, "bramm", nullptr);
         g_signal_connect(content, "script-message-with-reply-received::bramm", G_CALLBACK(on_message), nullptr);
         GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                  "settings", bramm::render_settings().settings,
                                                   "user-content-manager", content, nullptr));
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window), ("baseline " + std::to_string(i)).c_str());

@@ -41,6 +41,15 @@ expect_eq "$(page main '__BRAMM_INTERNALS__.invoke("set_retention_setting", {day
   "string True" "argument error"
 log "round trips: value, unknown command and argument error as plain texts"
 
+# Without a GPU render node the application draws without compositing, which cannot draw
+# backdrop-filter; it tells the page, whose panels then take a solid fill instead of the blur.
+if ! compgen -G '/dev/dri/renderD*' >/dev/null; then
+  expect_eq "$(page main 'document.documentElement.getAttribute("data-render")')" '{"ok": "flat"}' "rendering path on the page"
+  expect_eq "$(page main 'new Promise(r => { const look = () => { const p = document.querySelector(".brass-panel"); if (!p) return setTimeout(look, 100); const s = getComputedStyle(p); r(s.getPropertyValue("backdrop-filter") + " " + s.backgroundColor); }; look(); })')" \
+    '{"ok": "none rgb(33, 27, 24)"}' "brass panel without blur"
+  log "rendering: flat without a GPU, panels without blur"
+fi
+
 # toggle_widget from the dashboard creates each window at its place.
 declare -A place=(["widget-turn-count"]="Turn Count|50 100 240 190" ["widget-hook-status"]="Hook Status|50 300 240 120"
   ["widget-quick-actions"]="Quick Actions|50 430 240 140" ["widget-bramm"]="Bramm|50 580 140 160"

@@ -14,6 +14,7 @@
 
 #include "config/capability.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/gtk/render_settings.hpp"
 #include "shell/gtk/single_instance.hpp"
 #include "shell/gtk/tray_gtk.hpp"
 
@@ -268,23 +269,30 @@ WebKitWebView* GtkApp::new_view(const std::string& label, bool automation) {
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
+    if (std::string marker = render_marker_script(); !marker.empty()) {
+        WebKitUserScript* marker_script = webkit_user_script_new(
+            marker.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(content, marker_script);
+        webkit_user_script_unref(marker_script);
+    }
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content, std::string(bridge_handler).c_str(), nullptr);
 
-    // Every later view shares the web process of the oldest living one. The memory benchmark
-    // sets BRAMM_BENCH_UNSHARED to measure the same windows with a web process each.
+    // Every later view shares the web process of the oldest living one.
     WebKitWebView* related = nullptr;
-    static const bool unshared = std::getenv("BRAMM_BENCH_UNSHARED") != nullptr;
     for (const auto& [l, w] : m_windows)
-        if (w->view && !unshared && (!related || l == "main")) related = w->view;
+        if (w->view && (!related || l == "main")) related = w->view;
     GObject* view;
     // A view under a driver's control cannot share a web process.
     if (related && !automation)
         view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                     "settings", render_settings().settings,
                                      "user-content-manager", content,
                                      "is-controlled-by-automation", automation, nullptr));
     else
         view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context,
+                                     "settings", render_settings().settings,
                                      "user-content-manager", content,
                                      "is-controlled-by-automation", automation, nullptr));
     g_object_unref(content);
@@ -675,6 +683,11 @@ void GtkApp::enable_automation() {
 }
 
 Result<void> GtkApp::start() {
+    // The rendering path is chosen here, before the first view exists.
+    const RenderSettings& render = render_settings();
+    if (std::getenv("BRAMM_BENCH_MARKS"))
+        std::fprintf(stderr, "render-path %s (%s)\n", render.composited ? "composited" : "flat",
+                     render.choice.reason.c_str());
     m_web_context = webkit_web_context_new();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_web_context);
     const std::string scheme(app_scheme);

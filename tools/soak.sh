@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Soak: runs the application under Xvfb as a user starts it for SOAK_MINUTES (default 20),
+# showing, hiding and toggling every window in a loop while the turn count changes (written the
+# way the hook scripts write it), and prints the web-process crashes and the PSS of the whole
+# process tree: each minute, then the first figure after the warm-up, the last, and their ratio.
+#   tools/soak.sh [BUILD_DIR]        (make soak)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tests/app/lib.sh" "${1:-$root/build}"
+source "$root/tools/shell-measure.sh"
+SOAK_MINUTES=${SOAK_MINUTES:-20}
+WARMUP_MINUTES=${WARMUP_MINUTES:-3}
+app_setup tray
+
+turns=0
+count_turn() { # one hook round: the counter, the stamps, an activity line and a trend point
+  bash "$root/tools/hook-standin.sh" --dir "$BRAMM_HOME" --turns "$turns" >/dev/null
+  turns=$(((turns + 1) % 33)) # through every band and the mascot's storm, then again
+}
+count_turn
+
+launch "$WORK/app.log" "$APP"
+APP_PID=$LAUNCHED
+APP_LOG="$WORK/app.log"
+wait_for 30 has_window TavrickBRAMM || die "no dashboard"
+render_path=$(awk '/^render-path / {sub(/^render-path /, ""); print; exit}' "$APP_LOG")
+echo "soak: ${SOAK_MINUTES} min, rendering ${render_path:-unknown}"
+
+declare -A seen=() # web process id -> 1 while alive, 0 once it ended
+crashes=0
+check_web_processes() {
+  local pid
+  kill -0 "$APP_PID" 2>/dev/null || die "the application ended"
+  for pid in $(web_process_pids "$APP_PID"); do seen[$pid]=1; done
+  for pid in "${!seen[@]}"; do
+    if [ "${seen[$pid]}" = 1 ] && ! kill -0 "$pid" 2>/dev/null; then
+      seen[$pid]=0
+      crashes=$((crashes + 1))
+      log "web process $pid ended while the application runs"
+    fi
+  done
+}
+
+# One cycle, about 15 s: every window shown, hidden and toggled, the count moving between steps.
+cycle() {
+  tray_menu_pick 7 # Show All Widgets
+  sleep 2
+  count_turn
+  for item in 3 4 5 6; do # Toggle each widget: hides it
+    tray_menu_pick "$item"
+    sleep 0.7
+  done
+  count_turn
+  for item in 3 4 5 6; do # and shows it again
+    tray_menu_pick "$item"
+    sleep 0.7
+  done
+  tray_menu_pick 8 # Hide All Widgets
+  sleep 1
+  : >"$BRAMM_HOME/session-env/tauri-selection-request" # the selector, shown by the poller
+  wait_for 10 has_window "Select Project" || die "no selector"
+  sleep 1
+  xdotool windowminimize "$(window_id "Select Project")"
+  xdotool windowminimize "$(window_id TavrickBRAMM)"
+  sleep 1
+  count_turn
+  tray_menu_pick 1 # Show Dashboard
+  sleep 2
+  check_web_processes
+}
+
+start=$(date +%s)
+end=$((start + SOAK_MINUTES * 60))
+next_sample=$start
+minute=0
+first_pss="" last_pss="" cycles=0
+while [ "$(date +%s)" -lt "$end" ]; do
+  if [ "$(date +%s)" -ge "$next_sample" ]; then
+    pss=$(tree_pss "$APP_PID")
+    echo "soak: minute $minute: ${pss} MB PSS, $(web_process_pids "$APP_PID" | wc -w) web process(es), turn count $turns, $cycles cycles, $crashes web-process crash(es)"
+    [ "$minute" -ge "$WARMUP_MINUTES" ] && [ -z "$first_pss" ] && first_pss=$pss
+    last_pss=$pss
+    minute=$((minute + 1))
+    next_sample=$((start + minute * 60))
+  fi
+  cycle
+  cycles=$((cycles + 1))
+done
+check_web_processes
+last_pss=$(tree_pss "$APP_PID")
+first_pss=${first_pss:-$last_pss}
+echo "soak: $cycles cycles in $(( ($(date +%s) - start) / 60 )) min; web-process crashes: $crashes (goal 0); web processes seen: ${#seen[@]}"
+echo "soak: PSS after ${WARMUP_MINUTES} min ${first_pss} MB, at the end ${last_pss} MB, ratio $(echo "scale=3; $last_pss / $first_pss" | bc) (goal: flat)"
+stop_group "$APP_PID"
+[ "$crashes" = 0 ]
