@@ -41,24 +41,31 @@ check_web_processes() {
   done
 }
 
-# One cycle, about 15 s: every window shown, hidden and toggled, the count moving between steps.
+widgets=("Turn Count" "Hook Status" "Quick Actions" "Bramm") # in the tray menu's order
+shown() { wait_for 10 has_window "$1" || die "$1 was not shown"; }
+hidden() { wait_for 10 bash -c "! wmctrl -l | grep -q ' $1\$'" || die "$1 was not hidden"; }
+
+# One cycle, about 40 s: every window shown, hidden and toggled, the count moving between steps.
 cycle() {
+  local i
   tray_menu_pick 7 # Show All Widgets
-  sleep 2
-  count_turn
-  for item in 3 4 5 6; do # Toggle each widget: hides it
-    tray_menu_pick "$item"
-    sleep 0.7
-  done
-  count_turn
-  for item in 3 4 5 6; do # and shows it again
-    tray_menu_pick "$item"
-    sleep 0.7
-  done
-  tray_menu_pick 8 # Hide All Widgets
+  for i in 0 1 2 3; do shown "${widgets[$i]}"; done
   sleep 1
+  count_turn
+  for i in 0 1 2 3; do # Toggle each widget: hides it
+    tray_menu_pick $((i + 3))
+    hidden "${widgets[$i]}"
+  done
+  count_turn
+  for i in 0 1 2 3; do # and shows it again
+    tray_menu_pick $((i + 3))
+    shown "${widgets[$i]}"
+  done
+  sleep 1
+  tray_menu_pick 8 # Hide All Widgets
+  for i in 0 1 2 3; do hidden "${widgets[$i]}"; done
   : >"$BRAMM_HOME/session-env/tauri-selection-request" # the selector, shown by the poller
-  wait_for 10 has_window "Select Project" || die "no selector"
+  shown "Select Project"
   sleep 1
   xdotool windowminimize "$(window_id "Select Project")"
   xdotool windowminimize "$(window_id TavrickBRAMM)"
@@ -66,6 +73,7 @@ cycle() {
   count_turn
   tray_menu_pick 1 # Show Dashboard
   sleep 2
+  is_hidden "$(window_id TavrickBRAMM)" && die "the dashboard was not shown again"
   check_web_processes
 }
 

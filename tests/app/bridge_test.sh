@@ -16,7 +16,7 @@ echo 'window.__foreign = true;' >"$WORK/www/foreign.js"
 echo '<p>elsewhere</p>' >"$WORK/www/page.html"
 (cd "$WORK/www" && exec python3 -m http.server "$web_port" --bind 127.0.0.1) >"$WORK/www.log" 2>&1 &
 PIDS+=($!)
-wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$web_port" || die "the web server did not start"
+wait_for 30 bash -c "exec 3<>/dev/tcp/127.0.0.1/$web_port" || die "the web server did not start"
 
 port=$(free_port)
 APP_LOG="$WORK/driver.log"
