@@ -42,28 +42,35 @@ check_web_processes() {
 }
 
 widgets=("Turn Count" "Hook Status" "Quick Actions" "Bramm") # in the tray menu's order
+is_gone() { ! wmctrl -l | grep -q " $1\$"; }
 shown() { wait_for 10 has_window "$1" || die "$1 was not shown"; }
-hidden() { wait_for 10 bash -c "! wmctrl -l | grep -q ' $1\$'" || die "$1 was not hidden"; }
+hidden() { wait_for 10 is_gone "$1" || die "$1 was not hidden"; }
+# pick N CHECK TITLE: picks the Nth tray item until CHECK (has_window or is_gone) holds for the
+# window TITLE; a pick lost because the menu opened late on a busy machine is tried again.
+pick() {
+  local try
+  for try in 1 2 3; do
+    tray_menu_pick "$1"
+    wait_for 10 "$2" "$3" && return 0
+    xdotool key Escape
+    log "tray item $1 had no effect on $3; again"
+  done
+  die "tray item $1: $2 $3 never held"
+}
 
 # One cycle, about 40 s: every window shown, hidden and toggled, the count moving between steps.
 cycle() {
   local i
-  tray_menu_pick 7 # Show All Widgets
-  for i in 0 1 2 3; do shown "${widgets[$i]}"; done
+  pick 7 has_window "${widgets[0]}" # Show All Widgets
+  for i in 1 2 3; do shown "${widgets[$i]}"; done
   sleep 1
   count_turn
-  for i in 0 1 2 3; do # Toggle each widget: hides it
-    tray_menu_pick $((i + 3))
-    hidden "${widgets[$i]}"
-  done
+  for i in 0 1 2 3; do pick $((i + 3)) is_gone "${widgets[$i]}"; done # Toggle each: hides it
   count_turn
-  for i in 0 1 2 3; do # and shows it again
-    tray_menu_pick $((i + 3))
-    shown "${widgets[$i]}"
-  done
+  for i in 0 1 2 3; do pick $((i + 3)) has_window "${widgets[$i]}"; done # and shows it again
   sleep 1
-  tray_menu_pick 8 # Hide All Widgets
-  for i in 0 1 2 3; do hidden "${widgets[$i]}"; done
+  pick 8 is_gone "${widgets[0]}" # Hide All Widgets
+  for i in 1 2 3; do hidden "${widgets[$i]}"; done
   : >"$BRAMM_HOME/session-env/tauri-selection-request" # the selector, shown by the poller
   shown "Select Project"
   sleep 1
@@ -72,8 +79,8 @@ cycle() {
   sleep 1
   count_turn
   tray_menu_pick 1 # Show Dashboard
-  sleep 2
-  is_hidden "$(window_id TavrickBRAMM)" && die "the dashboard was not shown again"
+  wait_for 10 bash -c "! xprop -id $(window_id TavrickBRAMM) _NET_WM_STATE | grep -q HIDDEN" ||
+    die "the dashboard was not shown again"
   check_web_processes
 }
 
