@@ -516,6 +516,60 @@ export const tests = [
     },
   },
   {
+    name: "the mascot's three images fill the parts of their squares that the layer placements expect",
+    slug: "mascot-images",
+    async run({ page, base }) {
+      await page.goto(`${base}/#/widget/bramm`);
+      // Each image as the page loaded it, decoded at full size: the box of its opaque pixels (alpha
+      // at least half) in percent of the square.
+      const boxes = await page.evaluate(async () => {
+        const found = {};
+        const deadline = Date.now() + 5000;
+        while (Object.keys(found).length < 3 && Date.now() < deadline) {
+          for (const entry of performance.getEntriesByType("resource")) {
+            const layer = /bramm-idle-(body|ears|tail)/.exec(entry.name)?.[1];
+            if (layer) found[layer] = entry.name;
+          }
+          await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        const boxes = {};
+        for (const [layer, url] of Object.entries(found)) {
+          const image = new Image();
+          image.src = url;
+          await image.decode();
+          const canvas = document.createElement("canvas");
+          canvas.width = image.naturalWidth;
+          canvas.height = image.naturalHeight;
+          const ctx = canvas.getContext("2d");
+          ctx.drawImage(image, 0, 0);
+          const { data, width, height } = ctx.getImageData(0, 0, canvas.width, canvas.height);
+          let [left, top, right, bottom] = [width, height, 0, 0];
+          for (let y = 0; y < height; y++)
+            for (let x = 0; x < width; x++)
+              if (data[4 * (y * width + x) + 3] >= 128) {
+                left = Math.min(left, x);
+                right = Math.max(right, x + 1);
+                top = Math.min(top, y);
+                bottom = Math.max(bottom, y + 1);
+              }
+          boxes[layer] = { size: [width, height], box: [left / width, right / width, top / height, bottom / height].map((v) => 100 * v) };
+        }
+        return boxes;
+      });
+      // Across from, to; down from, to (percent), as the layer table places them.
+      const expected = { body: [26, 74, 7, 94], ears: [13, 87, 28, 72], tail: [28, 72, 10, 90] };
+      for (const [layer, want] of Object.entries(expected)) {
+        assert.ok(boxes[layer], `the page did not load the ${layer} image`);
+        assert.deepEqual(boxes[layer].size, [1024, 1024], `${layer} image size`);
+        const got = boxes[layer].box;
+        assert.ok(
+          got.every((v, i) => Math.abs(v - want[i]) <= 1.5),
+          `${layer} fills ${got.map((v) => v.toFixed(1)).join(", ")} % (across from, to; down from, to), not about ${want.join(", ")}`,
+        );
+      }
+    },
+  },
+  {
     name: "selector in its 460 x 400 window: cards, add panel validation, import from a sample folder",
     slug: "selector",
     async run({ page, base, artifacts }) {

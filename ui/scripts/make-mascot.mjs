@@ -70,13 +70,17 @@ const ears = svg(`
     <g transform="translate(1024 0) scale(-1 1)">${ear}</g>
   </g>`);
 
-const TAIL_PATH = "M 480 130 C 430 330 480 500 620 600 C 700 650 712 760 650 870";
+// The tail hangs from its root near the top left of its square and curls out to the right at the
+// bottom, filling about 28 % to 72 % across and 10 % to 90 % down: the figure pivots it about the
+// top-left corner of its box behind the lower body, so the tip swings out beside the legs.
+const TAIL_PATH = "M 372 169 C 322 380 385 530 530 620 C 650 694 705 770 640 855";
+const TAIL_TIP = "M 648 722 C 675 764 676 808 640 855"; // the last part of the same curve
 const tail = svg(`
   <g fill="none" stroke-linecap="round">
     <path d="${TAIL_PATH}" stroke="${LINE}" stroke-width="${110 + 2 * W}"/>
     <path d="${TAIL_PATH}" stroke="${FUR}" stroke-width="110"/>
-    <path d="M 455 300 C 450 440 510 530 610 610" stroke="${FUR_SHADE}" stroke-width="26" opacity="0.6"/>
-    <path d="M 690 730 C 692 790 680 830 650 870" stroke="${CREAM}" stroke-width="100"/>
+    <path d="M 352 340 C 352 470 415 550 520 625" stroke="${FUR_SHADE}" stroke-width="26" opacity="0.6"/>
+    <path d="${TAIL_TIP}" stroke="${CREAM}" stroke-width="100"/>
   </g>`);
 
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
