@@ -123,10 +123,25 @@ const callsOf = (page, cmd) =>
 const CONFIGURED = { veracrypt: false, personal_presets: false, retentionConfigured: true, version: 1 };
 
 /** Waits until every mascot layer has loaded its image (each is a 1024 x 1024 picture). */
+/** Waits until the mascot's three layers are drawn: each canvas holds some opaque pixels. */
 async function mascotLoaded(page) {
   await page.waitForFunction(() => {
-    const images = [...document.querySelectorAll("[data-testid=mascot] img")];
-    return images.length === 3 && images.every((img) => img.complete && img.naturalWidth === 1024);
+    const layers = [...document.querySelectorAll("[data-testid=mascot] canvas")];
+    return (
+      layers.length === 3 &&
+      layers.every((canvas) => {
+        if (!canvas.width || !canvas.height) return false;
+        // Read through a copy used once, so the layer's own canvas is never read back.
+        const probe = document.createElement("canvas");
+        probe.width = canvas.width;
+        probe.height = canvas.height;
+        const ctx = probe.getContext("2d");
+        ctx.drawImage(canvas, 0, 0);
+        const { data } = ctx.getImageData(0, 0, canvas.width, canvas.height);
+        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) return true;
+        return false;
+      })
+    );
   });
 }
 
@@ -360,7 +375,7 @@ export const tests = [
       await visible(page.getByText("Threshold: 3/20"));
       assert.equal(await page.getByTestId("mascot-lightning").count(), 0);
 
-      const body = await settled(page.getByAltText("Bramm"), { fields: ["width"] });
+      const body = await settled(page.getByRole("img", { name: "Bramm" }), { fields: ["width"] });
       assert.equal(Math.round(body.width), 160);
       assert.equal(await page.getByTestId("header-project").textContent(), "tavrickbramm");
       await visible(page.getByRole("button", { name: "Project: tavrickbramm" }));
@@ -505,7 +520,7 @@ export const tests = [
       await page.goto(`${base}/#/widget/bramm`);
       await mascotLoaded(page);
       await visible(page.getByText("DOC NOW!"));
-      const body = await page.getByAltText("Bramm").boundingBox();
+      const body = await page.getByRole("img", { name: "Bramm" }).boundingBox();
       assert.equal(Math.round(body.width), 80);
       assert.equal(await page.locator("[data-testid=mascot-sparks] circle").count(), 6);
       await page.getByText("DOC NOW!").dispatchEvent("mousedown", { button: 0 });
@@ -566,6 +581,52 @@ export const tests = [
           got.every((v, i) => Math.abs(v - want[i]) <= 1.5),
           `${layer} fills ${got.map((v) => v.toFixed(1)).join(", ")} % (across from, to; down from, to), not about ${want.join(", ")}`,
         );
+      }
+    },
+  },
+  {
+    name: "the mascot's layers are held at the size they are shown and look like the images scaled to it",
+    slug: "mascot-layers",
+    async run({ page, base }) {
+      await page.setViewportSize({ width: 140, height: 160 });
+      await page.goto(`${base}/#/widget/bramm`);
+      await mascotLoaded(page);
+      const layers = await page.evaluate(async () => {
+        const urls = {};
+        for (const entry of performance.getEntriesByType("resource")) {
+          const layer = /bramm-idle-(body|ears|tail)/.exec(entry.name)?.[1];
+          if (layer) urls[layer] = entry.name;
+        }
+        const result = {};
+        for (const canvas of document.querySelectorAll("[data-testid=mascot] canvas")) {
+          const layer = canvas.dataset.layer;
+          const [width, height] = [canvas.offsetWidth, canvas.offsetHeight]; // untransformed
+          // The reference: the image drawn by the browser at the same size, with the body's
+          // shadow as the style sheet's filter draws it.
+          const image = new Image();
+          image.src = urls[layer];
+          await image.decode();
+          const reference = document.createElement("canvas");
+          reference.width = canvas.width;
+          reference.height = canvas.height;
+          const ctx = reference.getContext("2d");
+          ctx.imageSmoothingQuality = "high";
+          if (layer === "body") ctx.filter = "drop-shadow(0 10px 8px rgb(0 0 0 / 0.04)) drop-shadow(0 4px 3px rgb(0 0 0 / 0.1))";
+          ctx.drawImage(image, 0, 0, canvas.width, canvas.width);
+          const drawn = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+          const wanted = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+          let sum = 0;
+          for (let i = 0; i < drawn.length; i++) sum += Math.abs(drawn[i] - wanted[i]);
+          result[layer] = { css: [width, height], pixels: [canvas.width, canvas.height], meanDifference: sum / drawn.length };
+        }
+        return result;
+      });
+      const edges = { tail: 32, ears: 43, body: 80 }; // 40 %, 54 % and all of 80 px, as laid out
+      for (const [layer, edge] of Object.entries(edges)) {
+        const { css, pixels, meanDifference } = layers[layer];
+        assert.equal(css[0], edge, `${layer} shows ${css[0]} px wide`);
+        assert.equal(pixels[0], Math.round(edge), `${layer} is held ${pixels[0]} px wide for ${edge} CSS px`);
+        assert.ok(meanDifference < 1.5, `${layer} differs from the image scaled to it by ${meanDifference.toFixed(2)} a channel`);
       }
     },
   },

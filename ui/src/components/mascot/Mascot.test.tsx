@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { render, screen } from "@testing-library/react";
 import { Mascot } from "./Mascot";
 
-const layers = () => Array.from(document.querySelectorAll<HTMLImageElement>("[data-testid=mascot] img"));
+const layers = () => Array.from(document.querySelectorAll<HTMLCanvasElement>("[data-testid=mascot] canvas"));
 
 function mockReducedMotion(reduce: boolean) {
   vi.spyOn(window, "matchMedia").mockImplementation(
@@ -17,15 +17,13 @@ function mockReducedMotion(reduce: boolean) {
 }
 
 describe("Mascot", () => {
-  it("stacks tail, ears and body from the embedded images; only the body has a text", () => {
+  it("stacks tail, ears and body; only the body has a text", () => {
     render(<Mascot size={160} />);
     const [tail, ears, body] = layers();
-    expect(tail.src).toMatch(/bramm-idle-tail.*\.webp$/);
-    expect(ears.src).toMatch(/bramm-idle-ears.*\.webp$/);
-    expect(body.src).toMatch(/bramm-idle-body.*\.webp$/);
+    expect([tail.dataset.layer, ears.dataset.layer, body.dataset.layer]).toEqual(["tail", "ears", "body"]);
     expect([tail.style.zIndex, ears.style.zIndex, body.style.zIndex]).toEqual(["1", "2", "3"]);
-    expect(screen.getByAltText("Bramm")).toBe(body);
-    expect(tail.alt).toBe("");
+    expect(screen.getByRole("img", { name: "Bramm" })).toBe(body);
+    expect(tail.getAttribute("aria-hidden")).toBe("true");
     expect(ears.style.width).toBe(`${0.54 * 160}px`);
     expect(screen.getByTestId("mascot").style.width).toBe("160px");
   });

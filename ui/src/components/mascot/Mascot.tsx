@@ -4,8 +4,16 @@ import bodyImage from "@/assets/bramm-idle-body.webp";
 import earsImage from "@/assets/bramm-idle-ears.webp";
 import tailImage from "@/assets/bramm-idle-tail.webp";
 import { drawSparkPeriods, GLOW_COLOUR, mascotMotion, SPARK_CENTRES, SPARK_COLOUR } from "@/lib/mascot-motion";
+import { useLayerBitmap, type LayerMargin, type LayerShadow } from "./layer-bitmap";
 
 const EASE_IN_OUT = [0.42, 0, 0.58, 1] as const;
+
+/** The body's soft drop shadow, and the room below the square that it falls into. */
+const BODY_SHADOWS: LayerShadow[] = [
+  { x: 0, y: 10, blur: 8, colour: "rgb(0 0 0 / 0.04)" },
+  { x: 0, y: 4, blur: 3, colour: "rgb(0 0 0 / 0.1)" },
+];
+const BODY_MARGIN: LayerMargin = { left: 0, top: 0, right: 0, bottom: 32 };
 const forever = { repeat: Infinity, repeatDelay: 0 } as const;
 
 /**
@@ -44,6 +52,9 @@ export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
   const [reducedMotion] = useState(prefersReducedMotion);
   const plan = mascotMotion(size, intensity);
   const { tail, ears, body, storm } = plan;
+  const tailLayer = useLayerBitmap(tailImage, tail.edge);
+  const earsLayer = useLayerBitmap(earsImage, ears.edge);
+  const bodyLayer = useLayerBitmap(bodyImage, size, BODY_SHADOWS, BODY_MARGIN);
 
   return (
     <div
@@ -70,20 +81,20 @@ export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
         />
       )}
 
-      <motion.img
-        src={tailImage}
-        alt=""
-        draggable={false}
+      <motion.canvas
+        ref={tailLayer}
+        aria-hidden
+        data-layer="tail"
         className="absolute select-none"
         style={{ zIndex: 1, left: tail.left, top: tail.top, width: tail.edge, height: tail.edge, originX: 0, originY: 0 }}
         animate={{ rotate: tail.rotate }}
         transition={{ duration: tail.duration, ease: EASE_IN_OUT, ...forever }}
       />
 
-      <motion.img
-        src={earsImage}
-        alt=""
-        draggable={false}
+      <motion.canvas
+        ref={earsLayer}
+        aria-hidden
+        data-layer="ears"
         className="absolute select-none"
         style={{ zIndex: 2, left: ears.left, top: ears.top, width: ears.edge, height: ears.edge, originX: 0.5, originY: 1 }}
         animate={{ rotate: ears.rotate, y: ears.rise }}
@@ -93,13 +104,14 @@ export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
         }}
       />
 
-      <motion.img
-        src={bodyImage}
-        alt="Bramm"
-        draggable={false}
+      <motion.canvas
+        ref={bodyLayer}
+        role="img"
+        aria-label="Bramm"
+        data-layer="body"
         data-body-motion={body.kind}
-        className="absolute left-0 top-0 select-none drop-shadow-lg"
-        style={{ zIndex: 3, width: size, height: size }}
+        className="absolute left-0 top-0 select-none"
+        style={{ zIndex: 3, width: size, height: size + BODY_MARGIN.bottom }}
         animate={body.kind === "breathe" ? { x: 0, y: body.y } : { x: body.x, y: body.y }}
         transition={
           body.kind === "breathe"
