@@ -39,6 +39,17 @@ tree_pss() {
   echo "scale=1; $total / 1024" | bc
 }
 
+# tree_heap PID: anonymous PSS in MB of the process and everything it started: the part of
+# tree_pss that does not depend on which other programs map the same libraries.
+tree_heap() {
+  local pid total=0 p
+  for pid in $(descendants "$1"); do
+    p=$(awk '/^Pss_Anon:/ {print $2; exit}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+    total=$((total + ${p:-0}))
+  done
+  echo "scale=1; $total / 1024" | bc
+}
+
 # tree_ticks PID: CPU clock ticks used so far by the process and everything it started.
 tree_ticks() {
   local total=0 pid t

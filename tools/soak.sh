@@ -88,13 +88,16 @@ start=$(date +%s)
 end=$((start + SOAK_MINUTES * 60))
 next_sample=$start
 minute=0
-first_pss="" last_pss="" cycles=0
+first_pss="" first_heap="" max_heap="" cycles=0
 while [ "$(date +%s)" -lt "$end" ]; do
   if [ "$(date +%s)" -ge "$next_sample" ]; then
     pss=$(tree_pss "$APP_PID")
-    echo "soak: minute $minute: ${pss} MB PSS, $(web_process_pids "$APP_PID" | wc -w) web process(es), turn count $turns, $cycles cycles, $crashes web-process crash(es)"
-    [ "$minute" -ge "$WARMUP_MINUTES" ] && [ -z "$first_pss" ] && first_pss=$pss
-    last_pss=$pss
+    heap=$(tree_heap "$APP_PID")
+    echo "soak: minute $minute: ${pss} MB PSS (heap ${heap}), $(web_process_pids "$APP_PID" | wc -w) web process(es), turn count $turns, $cycles cycles, $crashes web-process crash(es)"
+    if [ "$minute" -ge "$WARMUP_MINUTES" ]; then
+      [ -z "$first_pss" ] && first_pss=$pss first_heap=$heap
+      [ "$(echo "$heap > ${max_heap:-0}" | bc)" = 1 ] && max_heap=$heap
+    fi
     minute=$((minute + 1))
     next_sample=$((start + minute * 60))
   fi
@@ -103,8 +106,10 @@ while [ "$(date +%s)" -lt "$end" ]; do
 done
 check_web_processes
 last_pss=$(tree_pss "$APP_PID")
-first_pss=${first_pss:-$last_pss}
+last_heap=$(tree_heap "$APP_PID")
+first_pss=${first_pss:-$last_pss} first_heap=${first_heap:-$last_heap}
 echo "soak: $cycles cycles in $(( ($(date +%s) - start) / 60 )) min; web-process crashes: $crashes (goal 0); web processes seen: ${#seen[@]}"
 echo "soak: PSS after ${WARMUP_MINUTES} min ${first_pss} MB, at the end ${last_pss} MB, ratio $(echo "scale=3; $last_pss / $first_pss" | bc) (goal: flat)"
+echo "soak: heap (anonymous PSS) after ${WARMUP_MINUTES} min ${first_heap} MB, at the end ${last_heap} MB, ratio $(echo "scale=3; $last_heap / $first_heap" | bc); highest sample ${max_heap:-$last_heap} MB"
 stop_group "$APP_PID"
 [ "$crashes" = 0 ]
