@@ -1,8 +1,4 @@
-#include <cerrno>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "activity_log_reader.hpp"
 #include "commands.hpp"
@@ -20,26 +16,16 @@ Result<std::vector<json::Value>> get_activity_log() {
     if (::stat(path.c_str(), &st) != 0)
         return std::vector<json::Value>{};
 
-    // Non-blocking, so that a pipe in the log's place cannot hold the event-loop thread.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return fail("get_activity_log: failed to open activity.log: " + describe_errno(errno));
-    int err = 0;
-    if (::fstat(fd, &st) != 0)
-        err = errno;
-    else if (S_ISDIR(st.st_mode))
-        err = EISDIR;
-    if (err != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (err != 0)
-            return fail("get_activity_log: failed to open activity.log: " + describe_errno(err));
-        return std::vector<json::Value>{}; // a pipe or device holds no log lines to read
+    auto file = RegularFile::open(path);
+    if (!file) {
+        // A pipe or a device holds no log lines to read.
+        if (file.error().kind == ReadError::Kind::NotRegular)
+            return std::vector<json::Value>{};
+        return fail("get_activity_log: failed to open activity.log: " + file.error().message);
     }
 
     // The file may grow while it is read; the lines up to its size now are the answer.
-    auto lines = activity_log::last_lines(fd, static_cast<std::size_t>(st.st_size),
-                                          activity_log::shown_lines);
-    ::close(fd);
+    auto lines = activity_log::last_lines(file->fd(), file->size(), activity_log::shown_lines);
 
     std::vector<json::Value> entries;
     entries.reserve(lines.size());

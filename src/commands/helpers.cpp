@@ -6,6 +6,7 @@
 #include <cstring>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -261,39 +262,80 @@ std::string describe_error(const std::error_code& ec) {
     return ec.message();
 }
 
-std::expected<std::string, ReadError> read_file(const fs::path& path) {
-    auto error = [](int err) {
-        return std::unexpected(ReadError{err == ENOENT || err == ENOTDIR ? ReadError::Kind::NotFound
-                                                                         : ReadError::Kind::Other,
-                                         describe_errno(err)});
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return error(errno);
+namespace {
+
+ReadError read_error(int err) {
+    return ReadError{err == ENOENT || err == ENOTDIR ? ReadError::Kind::NotFound
+                                                     : ReadError::Kind::Other,
+                     describe_errno(err)};
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+} // namespace
+
+std::expected<RegularFile, ReadError> RegularFile::open(const fs::path& path) {
+    return open_at(AT_FDCWD, path.c_str(), path);
+}
+
+std::expected<RegularFile, ReadError> RegularFile::open_at(int dir_fd, const char* name,
+                                                           const fs::path& shown) {
+    // Without O_NONBLOCK, opening a named pipe waits for a writer; O_NOCTTY keeps a terminal
+    // device from becoming the process's controlling terminal.
+    int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::unexpected(read_error(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
-        return error(err);
+        return std::unexpected(read_error(err));
     }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (S_ISREG(st.st_mode)) return RegularFile(fd, static_cast<std::size_t>(st.st_size));
+    ::close(fd);
+    if (S_ISDIR(st.st_mode))
         return std::unexpected(ReadError{ReadError::Kind::Other, describe_errno(EISDIR)});
+    return std::unexpected(ReadError{ReadError::Kind::NotRegular,
+                                     "'" + path_text(shown) + "' is " + kind_of(st.st_mode) +
+                                         ", not a regular file"});
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_size = other.m_size;
     }
+    return *this;
+}
+
+RegularFile::~RegularFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+std::expected<std::string, ReadError> read_file(const fs::path& path) {
+    auto file = RegularFile::open(path);
+    if (!file) return std::unexpected(std::move(file.error()));
     std::string out;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(file->size());
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(file->fd(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return error(err);
+            return std::unexpected(read_error(errno));
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return out;
 }
 
@@ -307,25 +349,28 @@ std::expected<std::string, ReadError> read_text_file(const fs::path& path) {
 
 namespace {
 
-// Writes a whole file (create or truncate); with `sync`, flushes it to disk before closing.
-Result<void> write_all(const fs::path& path, std::string_view bytes, bool sync) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(describe_errno(errno));
+// Writes all of `bytes` to `fd`; with `sync`, flushes them to disk. Does not close `fd`.
+Result<void> write_fd(int fd, std::string_view bytes, bool sync) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return fail(describe_errno(err));
+            return fail(describe_errno(errno));
         }
         done += static_cast<std::size_t>(n);
     }
-    if (sync && ::fsync(fd) != 0) {
-        int err = errno;
+    if (sync && ::fsync(fd) != 0) return fail(describe_errno(errno));
+    return {};
+}
+
+// Writes a whole file (create or truncate); with `sync`, flushes it to disk before closing.
+Result<void> write_all(const fs::path& path, std::string_view bytes, bool sync) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(describe_errno(errno));
+    if (auto w = write_fd(fd, bytes, sync); !w) {
         ::close(fd);
-        return fail(describe_errno(err));
+        return w;
     }
     if (::close(fd) != 0) return fail(describe_errno(errno));
     return {};
@@ -335,6 +380,33 @@ Result<void> write_all(const fs::path& path, std::string_view bytes, bool sync) 
 
 Result<void> write_file(const fs::path& path, std::string_view bytes) {
     return write_all(path, bytes, false);
+}
+
+Result<void> create_file_whole(const fs::path& path, std::string_view bytes) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        auto w = write_fd(fd, bytes, true);
+        if (w) {
+            // Naming the unnamed file through its descriptor fails with "File exists" when the
+            // name is taken.
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                w = fail(describe_errno(errno));
+        }
+        ::close(fd);
+        return w;
+    }
+    // A file system without unnamed files: a staging file of this writer's own, given its
+    // name by a link, which refuses a taken name as well. A writer killed here may leave it.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(describe_errno(errno));
+    static std::atomic<unsigned> counter{0};
+    fs::path staged = path;
+    staged += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    auto w = write_all(staged, bytes, true);
+    if (w && ::link(staged.c_str(), path.c_str()) != 0) w = fail(describe_errno(errno));
+    ::unlink(staged.c_str());
+    return w;
 }
 
 Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes) {

@@ -67,11 +67,40 @@ std::string describe_errno(int err);
 
 // How a whole-file read failed.
 struct ReadError {
-    enum class Kind { NotFound, Other } kind = Kind::Other;
-    std::string message; // the system's description
+    // NotRegular: a named pipe, a device or a socket stands in the file's place.
+    enum class Kind { NotFound, NotRegular, Other } kind = Kind::Other;
+    std::string message; // the system's description, or what stands in the file's place
 };
 
-// Reads a whole file as bytes (a directory is an error, as the system reports it).
+// A file opened for reading that is known to be a regular file (links followed). Opening never
+// waits, not even on a named pipe without a writer; a pipe, a device or a socket in the file's
+// place is refused ("'<path>' is a named pipe, not a regular file") rather than read, and a
+// directory as the system refuses it ("Is a directory (os error 21)"). Every reader of a file
+// that another program or the user may have replaced opens it through here.
+class RegularFile {
+  public:
+    // `name` relative to the open folder `dir_fd` (or AT_FDCWD); `shown` names it in the text.
+    static std::expected<RegularFile, ReadError> open(const fs::path& path);
+    static std::expected<RegularFile, ReadError> open_at(int dir_fd, const char* name,
+                                                         const fs::path& shown);
+
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile();
+
+    int fd() const { return m_fd; }
+    // The size when it was opened.
+    std::size_t size() const { return m_size; }
+
+  private:
+    RegularFile(int fd, std::size_t size) : m_fd(fd), m_size(size) {}
+    int m_fd = -1;
+    std::size_t m_size = 0;
+};
+
+// Reads a whole regular file as bytes (see RegularFile for what is refused).
 std::expected<std::string, ReadError> read_file(const fs::path& path);
 
 // Reads a whole file and requires valid UTF-8 ("stream did not contain valid UTF-8" otherwise).
@@ -79,6 +108,12 @@ std::expected<std::string, ReadError> read_text_file(const fs::path& path);
 
 // Writes a whole file in place (create or truncate); the system's description on failure.
 Result<void> write_file(const fs::path& path, std::string_view bytes);
+
+// Creates a file that does not exist yet with its whole content at once: the bytes go to an
+// unnamed file in the target's folder, are flushed, and only then does the file get its name. A
+// writer killed part-way leaves neither the file nor a staging file behind. An existing entry of
+// that name (a file, a link) is never replaced: "File exists (os error 17)".
+Result<void> create_file_whole(const fs::path& path, std::string_view bytes);
 
 // Replaces a file's whole content at once: the bytes go to a fresh temporary file beside the
 // target (beside the link's target when the path is a symbolic link), are flushed, and the

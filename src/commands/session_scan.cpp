@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,36 +87,34 @@ std::optional<std::int64_t> modified_ns(int dir_fd, const char* name) {
 class ReadBuffer {
   public:
     // Reads a whole file; the view stays valid until the next read.
+    // A pipe, a device or a folder named like a transcript is passed over.
     std::optional<std::string_view> read_whole(int dir_fd, const char* name) {
-        int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return std::nullopt;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        auto file = RegularFile::open_at(dir_fd, name, name);
+        if (!file) return std::nullopt;
         // One byte beyond the size, so that a file read at its full size needs no second look.
-        if (S_ISREG(st.st_mode)) reserve(static_cast<std::size_t>(st.st_size) + 1);
+        reserve(file->size() + 1, 0);
         std::size_t size = 0;
         for (;;) {
-            if (m_capacity - size < 4096) reserve(std::max<std::size_t>(2 * m_capacity, size + 65536));
-            ssize_t n = ::read(fd, m_data.get() + size, m_capacity - size);
+            if (m_capacity - size < 4096)
+                reserve(std::max<std::size_t>(2 * m_capacity, size + 65536), size);
+            ssize_t n = ::read(file->fd(), m_data.get() + size, m_capacity - size);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                ::close(fd);
                 return std::nullopt;
             }
             if (n == 0) break;
             size += static_cast<std::size_t>(n);
         }
-        ::close(fd);
         return std::string_view(m_data.get(), size);
     }
 
   private:
-    void reserve(std::size_t capacity) {
+    // Grows the buffer to `capacity`, keeping its first `keep` bytes.
+    void reserve(std::size_t capacity, std::size_t keep) {
         if (capacity <= m_capacity) return;
-        m_data = std::make_unique_for_overwrite<char[]>(capacity);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (keep) std::memcpy(data.get(), m_data.get(), keep);
+        m_data = std::move(data);
         m_capacity = capacity;
     }
     std::unique_ptr<char[]> m_data;

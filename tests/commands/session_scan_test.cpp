@@ -83,6 +83,25 @@ TEST(ScanSessions, OnlyTheFirstTenLinesCount) {
     EXPECT_EQ(*r, one("C--Users-dev-app", "C:/Users/dev/app", 1, "2000-02-29"));
 }
 
+TEST(ScanSessions, TranscriptsOfSomeKilobytesAreReadWhole) {
+    // Transcripts of every size around the read buffer's growth steps, each naming its folder on
+    // its first line: the text read before the buffer grows must still be there after it.
+    ScratchHome home;
+    const std::size_t sizes[] = {100, 4000, 5000, 9000, 70000, 140000, 1 << 20};
+    for (std::size_t size : sizes) {
+        const std::string folder = "-f" + std::to_string(size);
+        transcript(home, folder, "s.jsonl",
+                   "{\"cwd\":\"/cwd/" + std::to_string(size) + "\",\"pad\":\"" +
+                       std::string(size, 'a') + "\"}\n",
+                   feb29);
+    }
+    auto r = call_json("scan_claude_sessions");
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->size(), std::size(sizes));
+    for (const auto& s : *r)
+        EXPECT_EQ(s["workingDir"], "/cwd/" + s["directoryHash"].get<std::string>().substr(2));
+}
+
 TEST(ScanSessions, HugeLinesAndEscapedKeys) {
     ScratchHome home;
     std::string huge = "{\"message\":\"" + std::string(4 << 20, 'a') + "\"}\n";
