@@ -32,6 +32,20 @@ class Args {
         return std::optional<std::string>((*v)->get<std::string>());
     }
 
+    // A text that becomes a path or a file name: a NUL would end the name early at the system
+    // call, so that another, shorter path would be used.
+    Result<std::string> path(std::string_view key) const {
+        auto v = text(key);
+        if (v && v->find('\0') != std::string::npos) return fail(nul_in_path(key));
+        return v;
+    }
+
+    Result<std::optional<std::string>> optional_path(std::string_view key) const {
+        auto v = optional_text(key);
+        if (v && *v && (*v)->find('\0') != std::string::npos) return fail(nul_in_path(key));
+        return v;
+    }
+
     Result<bool> boolean(std::string_view key) const {
         auto v = lookup(key, true);
         if (!v) return fail(v.error());
@@ -61,6 +75,10 @@ class Args {
   private:
     std::string error(std::string_view key, const std::string& detail) const {
         return "invalid args `" + std::string(key) + "` for command `" + m_call.name + "`: " + detail;
+    }
+
+    std::string nul_in_path(std::string_view key) const {
+        return error(key, "a path or file name must not contain a NUL character");
     }
 
     std::string mismatch(std::string_view key, const json::Value& found, std::string_view expected) const {
@@ -113,21 +131,22 @@ const std::array<Entry, 24> table = {{
     {"read_claude_md", true,
      [](const Call& c) -> Answer {
          Args a(c);
+         // A NUL is refused by the command itself, in the words of its resolving step.
          BRAMM_ARG(path, a.text("path"));
          return wire(read_claude_md(*path));
      }},
     {"get_memory_fragments", false,
      [](const Call& c) -> Answer {
          Args a(c);
-         BRAMM_ARG(dir, a.text("projectDir"));
+         BRAMM_ARG(dir, a.path("projectDir"));
          return wire(get_memory_fragments(*dir));
      }},
     {"get_turn_count", false, [](const Call&) { return wire(get_turn_count()); }},
     {"read_fragment", false,
      [](const Call& c) -> Answer {
          Args a(c);
-         BRAMM_ARG(dir, a.text("projectDir"));
-         BRAMM_ARG(path, a.text("fragmentPath"));
+         BRAMM_ARG(dir, a.path("projectDir"));
+         BRAMM_ARG(path, a.path("fragmentPath"));
          return wire(read_fragment(*dir, *path));
      }},
     {"reset_turn_count", false, [](const Call&) { return wire(reset_turn_count()); }},
@@ -167,8 +186,8 @@ const std::array<Entry, 24> table = {{
      [](const Call& c) -> Answer {
          Args a(c);
          BRAMM_ARG(name, a.text("name"));
-         BRAMM_ARG(id, a.text("id"));
-         BRAMM_ARG(directory, a.text("directory"));
+         BRAMM_ARG(id, a.path("id"));
+         BRAMM_ARG(directory, a.path("directory"));
          BRAMM_ARG(description, a.text("description"));
          return wire(scaffold_project(*name, *id, *directory, *description));
      }},
@@ -176,9 +195,9 @@ const std::array<Entry, 24> table = {{
     {"import_session", false,
      [](const Call& c) -> Answer {
          Args a(c);
-         BRAMM_ARG(directory, a.text("directory"));
+         BRAMM_ARG(directory, a.path("directory"));
          BRAMM_ARG(name, a.text("name"));
-         BRAMM_ARG(id, a.text("id"));
+         BRAMM_ARG(id, a.path("id"));
          BRAMM_ARG(description, a.text("description"));
          return wire(import_session(*directory, *name, *id, *description));
      }},
@@ -193,19 +212,19 @@ const std::array<Entry, 24> table = {{
     {"export_project", false,
      [](const Call& c) -> Answer {
          Args a(c);
-         BRAMM_ARG(project, a.text("projectId"));
-         BRAMM_ARG(out, a.text("outDir"));
+         BRAMM_ARG(project, a.path("projectId"));
+         BRAMM_ARG(out, a.path("outDir"));
          BRAMM_ARG(sessions, a.boolean("withSessions"));
          return wire(export_project(*project, *out, *sessions));
      }},
     {"import_project", false,
      [](const Call& c) -> Answer {
          Args a(c);
-         BRAMM_ARG(archive, a.text("archivePath"));
-         BRAMM_ARG(dest, a.text("destDirectory"));
-         BRAMM_ARG(home, a.optional_text("newHome"));
-         BRAMM_ARG(bramm_home, a.optional_text("newBrammHome"));
-         BRAMM_ARG(root, a.optional_text("newProjectRoot"));
+         BRAMM_ARG(archive, a.path("archivePath"));
+         BRAMM_ARG(dest, a.path("destDirectory"));
+         BRAMM_ARG(home, a.optional_path("newHome"));
+         BRAMM_ARG(bramm_home, a.optional_path("newBrammHome"));
+         BRAMM_ARG(root, a.optional_path("newProjectRoot"));
          return wire(import_project(*archive, *dest, *home, *bramm_home, *root));
      }},
     {"set_retention_configured", true,

@@ -168,3 +168,78 @@ TEST(Dispatcher, EveryCallIsAnsweredExactlyOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A NUL inside a text that becomes a path or a file name: the system would stop at it and use a
+// shorter name, so the call is refused before anything is read, created or written.
+struct NulCase {
+    const char* name;
+    const char* command;
+    const char* args; // JSON; "{cwd}" stands for the scratch working folder
+    const char* argument;
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) { *os << c.name; }
+
+class NulInPathArgument : public testing::TestWithParam<NulCase> {};
+
+TEST_P(NulInPathArgument, IsRefusedBeforeAnythingIsWritten) {
+    ScratchHome home;
+    InTempCwd cwd;
+    const std::string registry = R"({"projects":[{"id":"a"}]})";
+    home.write("projects.json", registry);
+    std::string args = GetParam().args;
+    for (auto at = args.find("{cwd}"); at != std::string::npos; at = args.find("{cwd}"))
+        args.replace(at, 5, cwd.path().string());
+
+    auto r = call(GetParam().command, args);
+    ASSERT_FALSE(r) << *r;
+    EXPECT_EQ(r.error(), std::string("invalid args `") + GetParam().argument + "` for command `" +
+                             GetParam().command +
+                             "`: a path or file name must not contain a NUL character");
+    EXPECT_TRUE(fs::is_empty(cwd.path()));
+    EXPECT_EQ(home.read("projects.json"), registry);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.dir()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NulInPathArgument,
+    testing::Values(
+        NulCase{"ScaffoldId", "scaffold_project",
+                R"({"name":"N","id":"web\u0000x","directory":"{cwd}/p","description":""})", "id"},
+        NulCase{"ScaffoldDirectory", "scaffold_project",
+                R"({"name":"N","id":"p","directory":"{cwd}/p\u0000/q","description":""})",
+                "directory"},
+        NulCase{"ImportDirectory", "import_session",
+                R"({"directory":"{cwd}/p\u0000/q","name":"N","id":"p","description":""})",
+                "directory"},
+        NulCase{"ImportId", "import_session",
+                R"({"directory":"{cwd}/p","name":"N","id":"p\u0000q","description":""})", "id"},
+        NulCase{"FragmentsProjectDir", "get_memory_fragments", R"({"projectDir":"{cwd}\u0000/x"})",
+                "projectDir"},
+        NulCase{"FragmentProjectDir", "read_fragment",
+                R"({"projectDir":"{cwd}\u0000/x","fragmentPath":"a.md"})", "projectDir"},
+        NulCase{"FragmentPath", "read_fragment",
+                R"({"projectDir":"{cwd}","fragmentPath":"a.md\u0000x"})", "fragmentPath"},
+        NulCase{"ExportProjectId", "export_project",
+                R"({"projectId":"a\u0000b","outDir":"{cwd}/o","withSessions":false})", "projectId"},
+        NulCase{"ExportOutDir", "export_project",
+                R"({"projectId":"a","outDir":"{cwd}/o\u0000p","withSessions":false})", "outDir"},
+        NulCase{"ImportArchive", "import_project",
+                R"({"archivePath":"{cwd}/a\u0000.tar","destDirectory":"{cwd}/d"})", "archivePath"},
+        NulCase{"ImportDestination", "import_project",
+                R"({"archivePath":"{cwd}/a.tar","destDirectory":"{cwd}/d\u0000e"})",
+                "destDirectory"},
+        NulCase{"ImportNewHome", "import_project",
+                R"({"archivePath":"{cwd}/a.tar","destDirectory":"{cwd}/d","newHome":"/h\u0000"})",
+                "newHome"},
+        NulCase{"ImportNewBrammHome", "import_project",
+                R"({"archivePath":"{cwd}/a.tar","destDirectory":"{cwd}/d","newBrammHome":"\u0000"})",
+                "newBrammHome"},
+        NulCase{"ImportNewProjectRoot", "import_project",
+                R"({"archivePath":"{cwd}/a.tar","destDirectory":"{cwd}/d","newProjectRoot":"r\u0000"})",
+                "newProjectRoot"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
