@@ -1,6 +1,10 @@
 // How long get_activity_log takes on a 1 MB and a 200 MB log, against `tail -n 20` of the same
 // file in the same run. The command must not slow down as the log grows and must stay within
 // twice the time of tail at 200 MB. Prints both figures and their ratio for each size.
+//
+// Then one wide entry, an object of 20,000 and of 80,000 members on one line, against parsing
+// that line alone: the answer must be built in time linear in the entry, so the ratio stays the
+// same from the smaller entry to the larger one.
 
 #include <algorithm>
 #include <chrono>
@@ -135,6 +139,44 @@ int main() {
             std::printf("200 MB / 1 MB time of get_activity_log: %.2f\n", command / command_1mb);
             if (ratio > 2.0) {
                 std::printf("FAIL: more than twice the time of tail -n 20 at 200 MB\n");
+                status = 1;
+            }
+        }
+    }
+
+    double wide_ratio_small = 0;
+    for (std::size_t members : {std::size_t(20000), std::size_t(80000)}) {
+        std::string line = "{";
+        for (std::size_t i = 0; i < members; ++i) {
+            if (i) line += ',';
+            // Written in reverse byte order of the names, as the answer does not keep them.
+            line += "\"m" + std::to_string(members - i) + "\":" + std::to_string(i);
+        }
+        line += "}";
+        {
+            std::ofstream out(log, std::ios::binary | std::ios::trunc);
+            out << "{\"type\":\"hook\"}\n" << line << "\n";
+        }
+        const double parse = median_us(5, [&] { (void)bramm::json::parse(line); });
+        const double command = median_us(5, [&] {
+            auto r = bramm::invoke_and_wait("get_activity_log", bramm::json::Value::object(), app,
+                                            runtime);
+            if (!r) {
+                std::fprintf(stderr, "get_activity_log failed: %s\n", r.error().c_str());
+                std::exit(1);
+            }
+        });
+        const double ratio = command / parse;
+        std::printf("wide entry of %6zu members: get_activity_log %10.1f us   parsing the line "
+                    "alone %9.1f us   ratio %.2f\n",
+                    members, command, parse, ratio);
+        if (wide_ratio_small == 0) {
+            wide_ratio_small = ratio;
+        } else {
+            std::printf("80,000 / 20,000 members, ratio of the ratios: %.2f\n",
+                        ratio / wide_ratio_small);
+            if (ratio > 2 * wide_ratio_small) {
+                std::printf("FAIL: the answer grows faster than the entry\n");
                 status = 1;
             }
         }

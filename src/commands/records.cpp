@@ -118,8 +118,13 @@ json::Ordered to_wire(const json::Value& v) {
         return out;
     }
     case json::Value::value_t::object: {
+        // The generic object's keys are unique and sorted, so they are appended in that order
+        // as they stand: a keyed insertion would search the members added so far each time.
         json::Ordered out = json::Ordered::object();
-        for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = to_wire(it.value());
+        auto& members = out.get_ref<json::Ordered::object_t&>();
+        members.reserve(v.size());
+        for (auto it = v.begin(); it != v.end(); ++it)
+            members.json::Ordered::object_t::Container::emplace_back(it.key(), to_wire(it.value()));
         return out;
     }
     case json::Value::value_t::boolean: return v.get<bool>();

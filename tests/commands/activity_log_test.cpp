@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -130,6 +132,36 @@ TEST(ActivityLogFile, PipeInItsPlaceDoesNotBlock) {
     fs::create_directories(home.dir() / "session-env");
     ASSERT_EQ(::mkfifo((home.dir() / log_path).c_str(), 0600), 0);
     EXPECT_EQ(call("get_activity_log").value(), "[]");
+}
+
+TEST(ActivityLogFile, WideEntryKeepsKeyOrderAndTheLastOfARepeatedMember) {
+    ScratchHome home;
+    // 20,000 members written in a shuffled order, nested one level too; every seventh name
+    // comes back later with another value, which is the one the answer must hold.
+    std::vector<int> order(20000);
+    for (int i = 0; i < 20000; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::map<std::string, int> expected;
+    std::string members;
+    auto add = [&](int name, int value) {
+        const std::string key = "k" + std::to_string(name);
+        if (!members.empty()) members += ',';
+        members += "\"" + key + "\":" + std::to_string(value);
+        expected[key] = value;
+    };
+    for (int i : order) add(i, i);
+    for (int i : order)
+        if (i % 7 == 0) add(i, -i);
+    home.write(log_path, "{\"a\":1}\n{" + members + ",\"zinner\":{" + members + "}}\n");
+
+    std::string flat;
+    for (const auto& [key, value] : expected) {
+        if (!flat.empty()) flat += ',';
+        flat += "\"" + key + "\":" + std::to_string(value);
+    }
+    // "zinner" sorts after every "k..." name.
+    EXPECT_EQ(call("get_activity_log").value(),
+              "[{\"a\":1},{" + flat + ",\"zinner\":{" + flat + "}}]");
 }
 
 TEST(ActivityLogFile, NoDataDirectory) {
