@@ -41,8 +41,27 @@ json::Value new_project_entry(const std::string& slash_directory, const std::str
     };
 }
 
+namespace {
+
 std::string duplicate_project_text(std::string_view command, std::string_view id) {
     return std::string(command) + ": project with ID '" + std::string(id) + "' already exists";
+}
+
+std::string no_projects_list_text(std::string_view command) {
+    return std::string(command) +
+           ": projects.json has no \"projects\" list; the project was not registered";
+}
+
+} // namespace
+
+Result<void> precheck_registry(std::string_view command, const std::filesystem::path& data_dir,
+                               std::string_view id) {
+    switch (check_registry_early(data_dir, id)) {
+    case EarlyRegistryCheck::Listed: return fail(duplicate_project_text(command, id));
+    case EarlyRegistryCheck::NoProjectsList: return fail(no_projects_list_text(command));
+    case EarlyRegistryCheck::Clear: break;
+    }
+    return {};
 }
 
 Result<void> register_new_project(std::string_view command, const std::filesystem::path& data_dir,
@@ -60,7 +79,7 @@ Result<void> register_new_project(std::string_view command, const std::filesyste
     case AppendOutcome::Duplicate:
         return fail(duplicate_project_text(command, entry.at("id").get_ref<const std::string&>()));
     case AppendOutcome::NoProjectsList:
-        return fail(prefix + "projects.json has no \"projects\" list; the project was not registered");
+        return fail(no_projects_list_text(command));
     case AppendOutcome::Appended: break;
     }
     if (auto w = write_registry_document(data_dir, *doc); !w)

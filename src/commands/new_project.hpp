@@ -35,7 +35,10 @@ json::Value new_project_entry(const std::string& slash_directory, const std::str
 Result<void> register_new_project(std::string_view command, const std::filesystem::path& data_dir,
                                   const json::Value& entry);
 
-// "<command>: project with ID '<id>' already exists".
-std::string duplicate_project_text(std::string_view command, std::string_view id);
+// The creating commands' check of projects.json before they write anything: a listed id is
+// refused with the duplicate text, a registry without a `projects` array with the text of
+// register_new_project. A file that cannot be read or parsed passes; the registration reports it.
+Result<void> precheck_registry(std::string_view command, const std::filesystem::path& data_dir,
+                               std::string_view id);
 
 } // namespace bramm

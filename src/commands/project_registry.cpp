@@ -47,15 +47,27 @@ const json::Value* find_project_entry(const json::Value& document, std::string_v
     return find_in(document, id);
 }
 
-bool registry_lists_project(const fs::path& data_dir, std::string_view id) {
+namespace {
+
+bool has_projects_list(const json::Value& document) {
+    if (!document.is_object()) return false;
+    auto list = document.find("projects");
+    return list != document.end() && list->is_array();
+}
+
+} // namespace
+
+EarlyRegistryCheck check_registry_early(const fs::path& data_dir, std::string_view id) {
     auto doc = read_registry_document(data_dir);
-    return doc && find_project_entry(*doc, id) != nullptr;
+    if (!doc) return EarlyRegistryCheck::Clear;
+    if (!has_projects_list(*doc)) return EarlyRegistryCheck::NoProjectsList;
+    if (find_project_entry(*doc, id)) return EarlyRegistryCheck::Listed;
+    return EarlyRegistryCheck::Clear;
 }
 
 AppendOutcome add_project_entry(json::Value& document, const json::Value& entry) {
-    if (!document.is_object()) return AppendOutcome::NoProjectsList;
+    if (!has_projects_list(document)) return AppendOutcome::NoProjectsList;
     auto list = document.find("projects");
-    if (list == document.end() || !list->is_array()) return AppendOutcome::NoProjectsList;
     const auto& id = entry.at("id").get_ref<const std::string&>();
     if (find_project_entry(document, id)) return AppendOutcome::Duplicate;
     list->push_back(entry);

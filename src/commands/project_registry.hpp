@@ -45,9 +45,16 @@ read_registry_document(const std::filesystem::path& data_dir);
 json::Value* find_project_entry(json::Value& document, std::string_view id);
 const json::Value* find_project_entry(const json::Value& document, std::string_view id);
 
-// The unlocked early check of the creating commands: true only when the file can be read and
-// parsed and lists an entry with this id; every failure reads as "not listed".
-bool registry_lists_project(const std::filesystem::path& data_dir, std::string_view id);
+// What the unlocked early check of the creating commands found in projects.json.
+enum class EarlyRegistryCheck {
+    Clear,          // not listed; also when the file cannot be read or parsed
+    Listed,         // an entry with this id is listed
+    NoProjectsList, // the document has no `projects` array to list a new project in
+};
+
+// The unlocked early check of the creating commands, made before they write anything. A read or
+// parse failure is left to the locked registration, which reports it.
+EarlyRegistryCheck check_registry_early(const std::filesystem::path& data_dir, std::string_view id);
 
 // What add_project_entry did.
 enum class AppendOutcome {

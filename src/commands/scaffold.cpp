@@ -83,7 +83,7 @@ Result<std::string> scaffold_project(const std::string& name, const std::string&
     if (id.find_first_of("/\\:") != std::string::npos)
         return fail(prefix + "invalid project ID '" + id +
                     "': an ID must not contain \"/\", \"\\\" or \":\"");
-    if (registry_lists_project(*data_dir, id)) return fail(duplicate_project_text(command, id));
+    if (auto listed = precheck_registry(command, *data_dir, id); !listed) return fail(listed.error());
 
     const fs::path dir(directory);
     std::error_code ec;
@@ -112,8 +112,7 @@ Result<std::string> scaffold_project(const std::string& name, const std::string&
 
     auto write = [&](const Target& t) -> Result<void> {
         if (t.outcome == PrecheckOutcome::Skip) return {};
-        if (auto w = write_file(t.path, t.content); !w) return fail(prefix + t.write_error + w.error());
-        return {};
+        return create_checked_target(command, t.path, t.content, prefix + t.write_error);
     };
     if (auto w = write(targets[0]); !w) return fail(w.error());
     fs::create_directories(fragments, ec);

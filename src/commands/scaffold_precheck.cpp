@@ -23,4 +23,16 @@ Result<PrecheckOutcome> precheck_scaffold_target(std::string_view command, const
                 "': " + bytes.error().message);
 }
 
+Result<void> create_checked_target(std::string_view command, const fs::path& target,
+                                   std::string_view content, std::string_view write_error) {
+    auto created = create_file_whole(target, content);
+    if (created) return {};
+    if (created.error() == describe_errno(EEXIST)) {
+        auto again = precheck_scaffold_target(command, target, content);
+        if (!again) return fail(again.error());
+        if (*again == PrecheckOutcome::Skip) return {};
+    }
+    return fail(std::string(write_error) + created.error());
+}
+
 } // namespace bramm

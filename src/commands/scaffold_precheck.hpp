@@ -22,4 +22,11 @@ Result<PrecheckOutcome> precheck_scaffold_target(std::string_view command,
                                                  const std::filesystem::path& target,
                                                  std::string_view content);
 
+// Writes a target that the precheck found missing, whole or not at all (create_file_whole); a
+// failure is `write_error` followed by the system's text. When another writer has created the
+// file meanwhile, the precheck decides again: the same content counts as written, other content
+// is refused with the precheck's text.
+Result<void> create_checked_target(std::string_view command, const std::filesystem::path& target,
+                                   std::string_view content, std::string_view write_error);
+
 } // namespace bramm

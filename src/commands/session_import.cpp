@@ -19,7 +19,7 @@ Result<std::string> import_session(const std::string& directory, const std::stri
     // The folder as transcripts name it may use backslashes; the slash form serves the paths on
     // disk, the registry and the reply alike.
     const std::string slash_directory = replace_char_with_slash(directory, '\\');
-    if (registry_lists_project(*data_dir, id)) return fail(duplicate_project_text(command, id));
+    if (auto listed = precheck_registry(command, *data_dir, id); !listed) return fail(listed.error());
 
     const fs::path store = fs::path(slash_directory) / ".vennok";
     const fs::path fragments = store / "core";
@@ -38,12 +38,16 @@ Result<std::string> import_session(const std::string& directory, const std::stri
     fs::create_directories(fragments, ec);
     if (ec) return fail(prefix + "failed to create .vennok/core dir: " + describe_error(ec));
     if (*fragment_check == PrecheckOutcome::Write) {
-        if (auto w = write_file(fragment_path, fragment); !w)
-            return fail(prefix + "failed to write product-overview.md: " + w.error());
+        if (auto w = create_checked_target(command, fragment_path, fragment,
+                                           prefix + "failed to write product-overview.md: ");
+            !w)
+            return fail(w.error());
     }
     if (*manifest_check == PrecheckOutcome::Write) {
-        if (auto w = write_file(manifest_path, manifest); !w)
-            return fail(prefix + "failed to write manifest.json: " + w.error());
+        if (auto w = create_checked_target(command, manifest_path, manifest,
+                                           prefix + "failed to write manifest.json: ");
+            !w)
+            return fail(w.error());
     }
 
     auto entry = new_project_entry(slash_directory, name, id, to_upper_unicode(id), description);

@@ -196,8 +196,6 @@ TEST(Scaffold, RegistryFailuresComeAfterTheFiles) {
     } cases[] = {
         {std::nullopt, "scaffold_project: failed to read projects.json: No such file or directory (os error 2)"},
         {"{\"projects\":[", "scaffold_project: failed to parse projects.json: EOF while parsing a value at line 1 column 13"},
-        {"[[],{\"newProjectBase\":\"/b\",\"templatePath\":\"/t\"}]",
-         "scaffold_project: projects.json has no \"projects\" list; the project was not registered"},
     };
     for (const auto& c : cases) {
         ScratchHome home;
