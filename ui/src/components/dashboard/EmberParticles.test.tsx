@@ -58,4 +58,36 @@ describe("EmberParticles", () => {
     setHidden(false);
     expect(frames).toHaveLength(0);
   });
+
+  it("moves the embers by the time that passed, whatever the frame rate, up to four frames at once", () => {
+    const context = fakeContext();
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(context as unknown as CanvasRenderingContext2D);
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ width: 800, height: 600 } as DOMRect);
+    // Every ember alike: in the middle of the page, rising 0.325 px a frame at 60 frames/s.
+    vi.spyOn(Math, "random").mockReturnValue(0.5);
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    vi.spyOn(window, "cancelAnimationFrame").mockImplementation(() => {});
+    const { container } = render(<EmberParticles />);
+    // The first ember's height on the page: where its canvas is moved to, if at all, plus the
+    // sprite's centre in it.
+    const emberY = () => {
+      const canvas = container.querySelector("canvas")!;
+      const moved = /translate\([-\d.]+px, ([-\d.]+)px\)/.exec(canvas.style.transform);
+      const top = moved ? Number(moved[1]) : 0;
+      const [, , dy, , h] = context.drawImage.mock.calls.at(-18)!;
+      return top + dy + h / 2;
+    };
+    const runFrame = (at: number) => act(() => frames.shift()!(at));
+
+    runFrame(1000);
+    const start = emberY();
+    expect(start).toBeCloseTo(300 - 0.325, 6);
+    runFrame(1050); // 20 frames/s: three frames' worth
+    expect(emberY()).toBeCloseTo(start - 3 * 0.325, 6);
+    runFrame(1050 + 1000 / 60);
+    expect(emberY()).toBeCloseTo(start - 4 * 0.325, 6);
+    runFrame(5000); // a long pause moves them four frames' worth, not four seconds'
+    expect(emberY()).toBeCloseTo(start - 8 * 0.325, 6);
+  });
 });

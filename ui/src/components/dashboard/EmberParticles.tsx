@@ -1,6 +1,10 @@
 import { useEffect, useRef } from "react";
 
 const COUNT = 18;
+/** The motion below is given per frame at 60 frames a second; slower frames take longer steps. */
+const FRAME_MS = 1000 / 60;
+/** A longer gap (a busy machine, a wake from sleep) moves the embers no further than this. */
+const MAX_STEP_FRAMES = 4;
 
 interface Ember {
   x: number;
@@ -11,6 +15,14 @@ interface Ember {
   opacity: number;
   flicker: number;
   phase: number;
+}
+
+/** One ember's own small canvas, moved over the page in whole pixels. */
+interface EmberView {
+  canvas: HTMLCanvasElement;
+  ctx: CanvasRenderingContext2D;
+  /** Edge in CSS pixels: the sprite's width and a pixel to spare on each side. */
+  edge: number;
 }
 
 function makeSprite(): HTMLCanvasElement | null {
@@ -27,28 +39,45 @@ function makeSprite(): HTMLCanvasElement | null {
   return sprite;
 }
 
-/** Slowly rising, flickering embers drawn on a canvas behind the dashboard. */
+/**
+ * Advances the embers by `frames` frames' worth of motion (a fraction or several) in a page of
+ * `width` by `height`; `clock` is the frame count so far, which drives the drift and the flicker.
+ */
+export function advanceEmbers(embers: Ember[], frames: number, clock: number, width: number, height: number) {
+  for (const e of embers) {
+    e.y += e.vy * frames;
+    e.x += (e.vx + 0.15 * Math.sin(0.008 * clock + e.phase)) * frames;
+    if (e.y < -10) {
+      e.y = height + 10;
+      e.x = Math.random() * width;
+    }
+    if (e.x < -10) e.x = width + 10;
+    if (e.x > width + 10) e.x = -10;
+  }
+}
+
+/**
+ * Slowly rising, flickering embers behind the dashboard. Each ember is drawn every frame into a
+ * small canvas of its own that moves over the page, so a frame repaints only the embers' own
+ * boxes, not a canvas over the whole page.
+ */
 export function EmberParticles() {
-  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const layerRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
-    const canvas = canvasRef.current;
-    const ctx = canvas?.getContext("2d");
-    const sprite = ctx ? makeSprite() : null;
-    if (!canvas || !ctx || !sprite) return;
+    const layer = layerRef.current;
+    const sprite = layer ? makeSprite() : null;
+    if (!layer || !sprite) return;
 
     let width = 0;
     let height = 0;
-    const resize = () => {
-      const ratio = window.devicePixelRatio || 1;
-      const rect = canvas.getBoundingClientRect();
+    let ratio = 1;
+    const measure = () => {
+      const rect = layer.getBoundingClientRect();
       width = rect.width;
       height = rect.height;
-      canvas.width = Math.round(width * ratio);
-      canvas.height = Math.round(height * ratio);
-      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     };
-    resize();
+    measure();
 
     const embers: Ember[] = Array.from({ length: COUNT }, () => ({
       x: Math.random() * width,
@@ -61,34 +90,66 @@ export function EmberParticles() {
       phase: 2 * Math.PI * Math.random(),
     }));
 
-    let frame = 0;
+    const views: EmberView[] = [];
+    const size = () => {
+      ratio = window.devicePixelRatio || 1;
+      for (const [i, view] of views.entries()) {
+        view.edge = Math.ceil(6 * embers[i].size) + 2;
+        view.canvas.width = view.canvas.height = Math.ceil(view.edge * ratio);
+        view.canvas.style.width = view.canvas.style.height = `${view.edge}px`;
+        view.ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      }
+    };
+    for (let i = 0; i < COUNT; i++) {
+      const canvas = document.createElement("canvas");
+      canvas.style.position = "absolute";
+      canvas.style.left = canvas.style.top = "0";
+      const ctx = canvas.getContext("2d");
+      if (!ctx) return;
+      layer.append(canvas);
+      views.push({ canvas, ctx, edge: 0 });
+    }
+    size();
+    const resize = () => {
+      measure();
+      size();
+    };
+
+    let clock = 0;
+    let last: number | null = null;
     let request = 0;
-    const draw = () => {
-      frame += 1;
-      ctx.clearRect(0, 0, width, height);
-      for (const e of embers) {
-        e.y += e.vy;
-        e.x += e.vx + 0.15 * Math.sin(0.008 * frame + e.phase);
-        if (e.y < -10) {
-          e.y = height + 10;
-          e.x = Math.random() * width;
-        }
-        if (e.x < -10) e.x = width + 10;
-        if (e.x > width + 10) e.x = -10;
-        const alpha = e.opacity * (0.5 + 0.5 * Math.sin(frame * e.flicker + e.phase));
+    const draw = (now: number) => {
+      const frames = last === null ? 1 : Math.min(Math.max((now - last) / FRAME_MS, 0), MAX_STEP_FRAMES);
+      last = now;
+      clock += frames;
+      advanceEmbers(embers, frames, clock, width, height);
+      for (const [i, e] of embers.entries()) {
+        const { canvas, ctx, edge } = views[i];
+        const alpha = e.opacity * (0.5 + 0.5 * Math.sin(clock * e.flicker + e.phase));
+        // The canvas sits on whole pixels; the ember's fraction of a pixel is drawn inside it.
+        const left = Math.floor(e.x - edge / 2);
+        const top = Math.floor(e.y - edge / 2);
+        const cx = e.x - left;
+        const cy = e.y - top;
         const half = 3 * e.size;
+        ctx.clearRect(0, 0, edge, edge);
         ctx.globalAlpha = alpha;
-        ctx.drawImage(sprite, e.x - half, e.y - half, 2 * half, 2 * half);
+        ctx.drawImage(sprite, cx - half, cy - half, 2 * half, 2 * half);
         ctx.globalAlpha = 1;
         ctx.beginPath();
-        ctx.arc(e.x, e.y, e.size / 2, 0, 2 * Math.PI);
+        ctx.arc(cx, cy, e.size / 2, 0, 2 * Math.PI);
         ctx.fillStyle = `hsla(40, 80%, 70%, ${0.8 * alpha})`;
         ctx.fill();
+        const transform = `translate(${left}px, ${top}px)`;
+        if (canvas.style.transform !== transform) canvas.style.transform = transform;
       }
       request = requestAnimationFrame(draw);
     };
     const start = () => {
-      if (!request && !document.hidden) request = requestAnimationFrame(draw);
+      if (!request && !document.hidden) {
+        last = null;
+        request = requestAnimationFrame(draw);
+      }
     };
     const stop = () => {
       cancelAnimationFrame(request);
@@ -103,8 +164,9 @@ export function EmberParticles() {
       stop();
       window.removeEventListener("resize", resize);
       document.removeEventListener("visibilitychange", onVisibility);
+      for (const { canvas } of views) canvas.remove();
     };
   }, []);
 
-  return <canvas ref={canvasRef} aria-hidden className="pointer-events-none absolute inset-0 h-full w-full" />;
+  return <div ref={layerRef} aria-hidden className="pointer-events-none absolute inset-0 overflow-hidden" />;
 }
