@@ -63,10 +63,14 @@ const browser = await chromium.launch({
   ],
 });
 
+// `npm run e2e -- SLUG...` runs only the tests whose slug begins with one of the given words.
+const wanted = process.argv.slice(2);
+const chosen = wanted.length ? tests.filter((test) => wanted.some((word) => test.slug.startsWith(word))) : tests;
+
 let passed = 0;
 let failed = 0;
 try {
-  for (const test of tests) {
+  for (const test of chosen) {
     // Each test in a context of its own, so that no cookie, stored value or stand-in clock
     // (page.clock belongs to the context) is left for the next one.
     const context = await browser.newContext({ viewport: { width: 1100, height: 720 }, locale: "en-US" });

@@ -84,6 +84,7 @@ async function waitForFrame(page) {
  * page runs as it does inside the shell. `answers` maps a command name to its value, or to
  * `{ error: text }` for a rejection; "plugin:" shell commands resolve with null. Calls are
  * recorded in window.__E2E_CALLS__; dispatch events with window.__BRAMM_INTERNALS__.dispatch.
+ * The answers stay in window.__E2E_ANSWERS__, where a test may change them on the page.
  */
 async function installBridge(page, answers, label = "main") {
   await page.addInitScript(
@@ -91,13 +92,16 @@ async function installBridge(page, answers, label = "main") {
       const calls = [];
       const listeners = new Map();
       window.__E2E_CALLS__ = calls;
+      window.__E2E_ANSWERS__ = answers;
       window.__BRAMM_INTERNALS__ = {
         label,
         async invoke(cmd, args = {}) {
           calls.push({ cmd, args });
+          const answers = window.__E2E_ANSWERS__;
           const answer = answers[cmd];
           if (answer && typeof answer === "object" && "error" in answer) throw answer.error;
-          if (cmd in answers) return answer;
+          // A fresh copy each time, as the real bridge hands over freshly parsed JSON.
+          if (cmd in answers) return structuredClone(answer);
           if (cmd.startsWith("plugin:")) return null;
           throw `${cmd}: not available in this test`;
         },
@@ -146,6 +150,85 @@ async function mascotLoaded(page) {
 }
 
 const sidebarState = (page) => page.locator("[data-state][data-side]").getAttribute("data-state");
+
+/** A registry entry as the native side writes it. */
+const projectEntry = (id, name, more = {}) => ({
+  id,
+  name,
+  directory: `/home/dev/${id}`,
+  claudeMd: "",
+  description: `${name} work`,
+  progressFile: "",
+  requireDocumentation: true,
+  tags: [],
+  ...more,
+});
+
+const turns = (count) => ({ count, activeSessions: 1, lastDocumentedAt: null });
+
+/** Fails unless box `inner` lies within box `outer` (half a pixel of rounding allowed). */
+function assertInside(inner, outer, what) {
+  const inside =
+    inner.left >= outer.left - 0.5 && inner.top >= outer.top - 0.5 && inner.right <= outer.right + 0.5 && inner.bottom <= outer.bottom + 0.5;
+  assert.ok(inside, `${what}: ${JSON.stringify(inner)} is not within ${JSON.stringify(outer)}`);
+}
+
+/** The periods, in ms, of the halo's running opacity pulses (the browser's own animations). */
+const haloPulsePeriods = (page) =>
+  page.getByTestId("mascot-halo").evaluate((el) =>
+    el
+      .getAnimations()
+      .filter((animation) => animation.effect.getKeyframes().some((keyframe) => "opacity" in keyframe))
+      .map((animation) => Math.round(animation.effect.getTiming().duration)),
+  );
+
+/**
+ * How many times the first lightning stroke lights up (opacity above one half) during one second
+ * of the page's time, held still and moved on one frame (16 ms) at a time. Needs page.clock.
+ */
+async function strokeFlashesPerSecond(page) {
+  const stroke = page.locator("[data-testid=mascot-lightning] path").first();
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  let flashes = 0;
+  let lit = false;
+  for (let elapsed = 0; elapsed < 1000; elapsed += 16) {
+    await page.clock.runFor(16);
+    const opacity = Number(await stroke.evaluate((el) => getComputedStyle(el).opacity));
+    if (opacity > 0.5 && !lit) flashes++;
+    lit = opacity > 0.5;
+  }
+  await page.clock.resume();
+  return flashes;
+}
+
+/** The two windows that show the mascot, at their own sizes, and how often each polls the count. */
+const MASCOT_VIEWS = [
+  { view: "dashboard", label: "main", hash: "", viewport: { width: 900, height: 640 }, poll: 10_000, size: 160 },
+  { view: "widget", label: "widget-bramm", hash: "#/widget/bramm", viewport: { width: 140, height: 160 }, poll: 30_000, size: 80 },
+];
+
+const LONG_FRAGMENT = "learned/session-digest-2026-04-25-imported-from-the-old-workstation.md";
+const LONG_URL =
+  "https://git.example.invalid/tavrick/bramm/-/blob/2f1c0a9e4b7d/docs/handover/session-digest-2026-04-25-imported-from-the-old-workstation.md#what-was-decided-and-why";
+
+/** The main window at its own size on the memory page, with a store that has long names. */
+async function memoryWithLongNames(page, base) {
+  const fragment = (path, priority, sizeTokens) => ({ path, tags: ["handover"], priority, sizeTokens, weight: 1, lastModified: "2026-04-25" });
+  await installBridge(page, {
+    get_features: CONFIGURED,
+    get_hook_status: { hooks: [], activeProject: "alpha" },
+    get_projects: { projects: [projectEntry("alpha", "Alpha")], defaults: {} },
+    get_memory_fragments: [
+      fragment("core/identity.md", "always", 412),
+      fragment(LONG_FRAGMENT, "on-demand", 1834),
+      fragment("learned/playbook.md", "active-work", 903),
+    ],
+    read_fragment: `# Session digest\n\nSource: ${LONG_URL}\n\nThe rest of the digest.`,
+  });
+  await page.setViewportSize({ width: 900, height: 640 });
+  await page.goto(`${base}/#/memory`);
+  await waitForFrame(page);
+}
 
 export const tests = [
   {
@@ -459,6 +542,57 @@ export const tests = [
       await page.screenshot({ path: join(artifacts, "dashboard-critical.png") });
     },
   },
+  ...MASCOT_VIEWS.map(({ view, label, hash, viewport, poll, size }) => ({
+    name: `${view} mascot (${size} px): its tempo follows a count that rises from 16 to 30 while it is shown`,
+    slug: `mascot-tempo-${view}`,
+    async run({ page, base, artifacts }) {
+      await installBridge(page, { get_features: CONFIGURED, get_turn_count: turns(16), get_hook_status: { hooks: [], activeProject: "alpha" } }, label);
+      await page.clock.install();
+      await page.setViewportSize(viewport);
+      await page.goto(`${base}/${hash}`);
+      await mascotLoaded(page);
+      const strokes = page.locator("[data-testid=mascot-lightning] path");
+      await eventually(async () => (await strokes.count()) === 2, "two strokes at 16 turns");
+      // At 16 turns: halo every 0.8 - 0.6 x 0.3 = 0.62 s, strokes twice every 0.6 - 0.5 x 0.3 = 0.45 s.
+      assert.deepEqual(await haloPulsePeriods(page), [620]);
+      const slow = await strokeFlashesPerSecond(page);
+      assert.ok(slow >= 4 && slow <= 5, `${slow} flashes a second at 16 turns`);
+
+      await page.evaluate((answer) => (window.__E2E_ANSWERS__.get_turn_count = answer), turns(30));
+      await page.clock.runFor(poll);
+      await eventually(async () => (await strokes.count()) === 9, "nine strokes at 30 turns");
+      // At 30 turns: halo every 0.2 s, strokes twice every 0.1 s, as in a figure mounted at 30.
+      assert.deepEqual(await haloPulsePeriods(page), [200], "the halo pulses on the new period");
+      const fast = await strokeFlashesPerSecond(page);
+      assert.ok(fast >= 17 && fast <= 21, `${fast} flashes a second at 30 turns (20 expected)`);
+      await page.screenshot({ path: join(artifacts, `mascot-tempo-${view}.png`) });
+    },
+  })),
+  ...[
+    { width: 1100, height: 720 },
+    { width: 900, height: 640 },
+  ].map((viewport) => ({
+    name: `documentation health at ${viewport.width} px: the band label stays at the right`,
+    slug: `health-band-${viewport.width}`,
+    async run({ page, base, artifacts }) {
+      await installBridge(page, { get_features: CONFIGURED, get_turn_count: turns(16), get_hook_status: { hooks: [], activeProject: "alpha" } });
+      await page.setViewportSize(viewport);
+      await page.goto(`${base}/`);
+      await waitForFrame(page);
+      const card = page.getByTestId("documentation-health");
+      await visible(card.getByText("APPROACHING"));
+      await settled(card);
+      const [title, label, row] = await Promise.all(
+        [card.getByRole("heading", { name: "Documentation Health" }), card.getByTestId("health-band"), card.getByTestId("health-band").locator("..")].map(
+          (locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON()),
+        ),
+      );
+      // Beside the title where both fit, else beneath it: at the right in either case.
+      assert.ok(Math.abs(label.right - row.right) <= 1, `label ends at ${label.right}, its row at ${row.right}`);
+      assert.ok(label.left >= title.right - 0.5 || label.top >= title.bottom - 0.5, `label ${JSON.stringify(label)} overlaps the title ${JSON.stringify(title)}`);
+      await card.screenshot({ path: join(artifacts, `health-band-${viewport.width}.png`) });
+    },
+  })),
   {
     name: "turn-count widget in its 240 x 190 window: band, bar, age, hide refused outside the shell",
     slug: "widget-turn-count",
@@ -688,6 +822,80 @@ export const tests = [
     },
   },
   {
+    name: "selector at 460 x 400: the error box of an incomplete or refused create or import is scrolled into view",
+    slug: "selector-error-in-view",
+    async run({ page, base, artifacts }) {
+      const target = "C:\\Users\\dev\\source\\repos\\TavrickBrammDesktopCompanion\\.vennok\\core\\product-overview.md";
+      const REFUSED_OVERWRITE =
+        `scaffold_project: refusing to overwrite existing file '${target}' - the target directory already contains files that ` +
+        "differ from what would be generated. Choose an empty or new directory, or move the existing file aside first. No files were changed.";
+      await installBridge(
+        page,
+        {
+          get_projects: { projects: [projectEntry("alpha", "Alpha")], defaults: {} },
+          scaffold_project: { error: REFUSED_OVERWRITE },
+          scan_claude_sessions: [{ directoryHash: "-home-dev-beta", workingDir: "/home/dev/beta", sessionCount: 2, lastModified: "2026-04-25" }],
+          import_session: { error: "import_session: project with ID 'beta' already exists" },
+        },
+        "project-selector",
+      );
+      await page.setViewportSize({ width: 460, height: 400 });
+      await page.goto(`${base}/#/selector`);
+      await (await visible(page.getByRole("button", { name: /Add Project/ }))).click();
+      const errorInView = async (text, shot) => {
+        const box = await visible(page.getByRole("alert").filter({ hasText: text }));
+        await eventually(
+          () =>
+            box.evaluate((el) => {
+              const area = el.parentElement.getBoundingClientRect();
+              const own = el.getBoundingClientRect();
+              const sideways = el.parentElement.scrollWidth - el.parentElement.clientWidth;
+              return own.top >= area.top - 0.5 && own.bottom <= area.bottom + 0.5 && own.right <= area.right + 0.5 && sideways === 0;
+            }),
+          `the error box "${text}" is out of view`,
+        );
+        await page.screenshot({ path: join(artifacts, shot) });
+      };
+
+      await page.getByRole("button", { name: "Create", exact: true }).click();
+      await errorInView("Name, ID, and directory are required.", "selector-error-required.png");
+      await page.getByPlaceholder("Project name").fill("TavrickBramm Desktop Companion");
+      await page.getByPlaceholder("Directory path (e.g. ~/Projects/my-app)").fill("C:\\Users\\dev\\source\\repos\\TavrickBrammDesktopCompanion");
+      await page.getByRole("button", { name: "Create", exact: true }).click();
+      await errorInView("refusing to overwrite existing file", "selector-error-create.png");
+
+      await page.getByRole("button", { name: "Import Existing" }).click();
+      await (await visible(page.getByText("/home/dev/beta"))).click();
+      await page.getByRole("button", { name: "Import", exact: true }).click();
+      await errorInView("import_session: project with ID 'beta' already exists", "selector-error-import.png");
+    },
+  },
+  {
+    name: "selector at 460 x 400: a long unbroken description wraps inside its card, nothing scrolls sideways",
+    slug: "selector-long-description",
+    async run({ page, base, artifacts }) {
+      const description = "C:\\Users\\dev\\source\\repos\\TavrickBrammDesktopCompanion\\ImportedFromTheOldWorkstationWithEveryHookScript";
+      await installBridge(
+        page,
+        { get_projects: { projects: [projectEntry("alpha", "Alpha", { description }), projectEntry("beta", "Beta")], defaults: {} } },
+        "project-selector",
+      );
+      await page.setViewportSize({ width: 460, height: 400 });
+      await page.goto(`${base}/#/selector`);
+      const text = await visible(page.getByText(description));
+      const look = await text.evaluate((el) => {
+        const card = el.closest("button");
+        const area = card.parentElement.parentElement;
+        const box = (node) => node.getBoundingClientRect().toJSON();
+        return { text: box(el), card: box(card), sideways: area.scrollWidth - area.clientWidth, hidden: el.scrollWidth - el.clientWidth };
+      });
+      assertInside(look.text, look.card, "the description");
+      assert.equal(look.hidden, 0, "the whole description shows");
+      assert.equal(look.sideways, 0, "the content area does not scroll sideways");
+      await page.screenshot({ path: join(artifacts, "selector-long-description.png") });
+    },
+  },
+  {
     name: "ledger in sample data: trend chart with the threshold line, filters, hovered details",
     slug: "ledger",
     async run({ page, base, artifacts }) {
@@ -772,6 +980,37 @@ export const tests = [
     },
   },
   {
+    name: "ledger at 900 x 640: a long unbroken title wraps, every timestamp stays in view, an empty title keeps its row",
+    slug: "ledger-long-title",
+    async run({ page, base, artifacts }) {
+      const entries = [
+        { id: "1", timestamp: "2026-04-25 09:14:03", type: "hook", title: "/home/dev/src/tavrickbramm/.claude/hooks/post_tool_use/append_activity_log_and_bump_the_turn_counter_then_write_the_trend.sh", detail: "exit 0" },
+        { id: "2", timestamp: "2026-04-25 09:15:10", type: "doc", title: "", detail: "written without a title" },
+        { id: "3", timestamp: "2026-04-25 09:16:00", type: "system", title: "Session started", detail: "" },
+      ];
+      await installBridge(page, { get_features: CONFIGURED, get_activity_log: entries, get_session_trend: [] });
+      await page.setViewportSize({ width: 900, height: 640 });
+      await page.goto(`${base}/#/ledger`);
+      await waitForFrame(page);
+      await visible(page.getByText("3 of 3 entries"));
+      const rows = page.getByTestId("ledger-row");
+      for (let i = 0; i < entries.length; i++) await settled(rows.nth(i));
+      const look = await rows.evaluateAll((items) => {
+        const list = items[0].closest("[data-radix-scroll-area-viewport]");
+        const box = (node) => node.getBoundingClientRect().toJSON();
+        return {
+          list: box(list),
+          sideways: list.scrollWidth - list.clientWidth,
+          rows: items.map((row) => ({ row: box(row), stamp: box(row.querySelector(".font-mono")), height: row.getBoundingClientRect().height })),
+        };
+      });
+      assert.equal(look.sideways, 0, "the list does not scroll sideways");
+      look.rows.forEach(({ stamp }, i) => assertInside(stamp, look.list, `timestamp of row ${i + 1}`));
+      assert.equal(look.rows[1].height, look.rows[2].height, "the row with an empty title is as tall as a one-line row");
+      await page.screenshot({ path: join(artifacts, "ledger-long-title.png") });
+    },
+  },
+  {
     name: "memory browser in sample data: grouped fragments, staleness, a fragment's preview",
     slug: "memory",
     async run({ page, base, artifacts }) {
@@ -810,6 +1049,113 @@ export const tests = [
       await visible(page.getByText("No active project selected"));
       await visible(page.getByText("Select a project to browse its .vennok selective-memory fragments."));
       await page.screenshot({ path: join(artifacts, "memory-empty.png") });
+    },
+  },
+  {
+    name: "memory browser at 900 x 640: a long fragment name is cut with an ellipsis and every chevron stays in the half",
+    slug: "memory-long-name",
+    async run({ page, base, artifacts }) {
+      await memoryWithLongNames(page, base);
+      const name = await visible(page.getByText(LONG_FRAGMENT.split("/")[1], { exact: true }));
+      const look = await name.evaluate((el) => {
+        const half = el.closest("[data-radix-scroll-area-viewport]");
+        const box = (node) => node.getBoundingClientRect().toJSON();
+        return {
+          half: box(half),
+          sideways: half.scrollWidth - half.clientWidth,
+          cut: el.scrollWidth > el.clientWidth && getComputedStyle(el).textOverflow === "ellipsis",
+          buttons: [...half.querySelectorAll("button")].map((button) => ({ button: box(button), chevron: box(button.lastElementChild) })),
+        };
+      });
+      assert.ok(look.cut, "the long name is cut with an ellipsis");
+      assert.equal(look.sideways, 0, "the list does not scroll sideways");
+      assert.equal(look.buttons.length, 3);
+      for (const [i, { button, chevron }] of look.buttons.entries()) {
+        assertInside(button, look.half, `fragment button ${i + 1}`);
+        assertInside(chevron, look.half, `chevron ${i + 1}`);
+        assert.ok(chevron.width > 0, `chevron ${i + 1} is drawn`);
+      }
+      await page.screenshot({ path: join(artifacts, "memory-long-name.png") });
+    },
+  },
+  {
+    name: "memory browser at 900 x 640: a preview line with a long URL wraps inside its half",
+    slug: "memory-long-url",
+    async run({ page, base, artifacts }) {
+      await memoryWithLongNames(page, base);
+      await (await visible(page.getByRole("button", { name: /session-digest/ }))).click();
+      await page.waitForFunction(() => document.querySelector("[data-testid=fragment-preview]")?.textContent.includes("what-was-decided"));
+      const preview = page.getByTestId("fragment-preview");
+      await settled(preview);
+      const look = await preview.evaluate((el) => {
+        const half = el.closest("[data-radix-scroll-area-viewport]");
+        const text = el.firstChild;
+        const end = text.textContent.indexOf("and-why") + "and-why".length;
+        const range = document.createRange();
+        range.setStart(text, end - 3);
+        range.setEnd(text, end);
+        const box = (node) => node.getBoundingClientRect().toJSON();
+        return { half: box(half), preview: box(el), urlEnd: range.getBoundingClientRect().toJSON(), sideways: half.scrollWidth - half.clientWidth };
+      });
+      assertInside(look.preview, look.half, "the preview");
+      assertInside(look.urlEnd, look.half, "the end of the URL");
+      assert.equal(look.sideways, 0, "the preview does not scroll sideways");
+      await page.screenshot({ path: join(artifacts, "memory-long-url.png") });
+    },
+  },
+  ...[
+    {
+      window: "selector",
+      label: "project-selector",
+      hash: "#/selector",
+      answers: { get_projects: { projects: { alpha: projectEntry("alpha", "Alpha") }, defaults: {} } },
+      trigger: async () => {},
+    },
+    {
+      window: "main",
+      label: "main",
+      hash: "#/memory",
+      answers: {
+        get_features: CONFIGURED,
+        get_hook_status: { hooks: [], activeProject: "alpha" },
+        get_projects: { projects: [projectEntry("alpha", "Alpha")], defaults: {} },
+        get_memory_fragments: [{ path: "core/identity.md", priority: "always", sizeTokens: 412, weight: 1, lastModified: "2026-04-25" }],
+        read_fragment: "# Identity",
+      },
+      trigger: async (page) => {
+        await waitForFrame(page);
+        await (await visible(page.getByRole("button", { name: /identity\.md/ }))).click();
+      },
+    },
+  ].map(({ window: which, label, hash, answers, trigger }) => ({
+    name: `${which} window: a view that throws on odd data shows a short message and a reload button`,
+    slug: `error-boundary-${which}`,
+    allowConsoleErrors: [/^TypeError: /],
+    async run({ page, base, artifacts, consoleErrors }) {
+      await installBridge(page, answers, label);
+      await page.goto(`${base}/${hash}`);
+      await trigger(page);
+      await visible(page.getByText("Something went wrong in this window."));
+      await eventually(() => consoleErrors.some((text) => text.startsWith("TypeError: ")), "the error is kept in the console");
+      await page.screenshot({ path: join(artifacts, `error-boundary-${which}.png`) });
+      await page.evaluate(() => (window.__beforeReload = true));
+      await Promise.all([page.waitForEvent("load"), page.getByRole("button", { name: "Reload" }).click()]);
+      assert.equal(await page.evaluate(() => window.__beforeReload), undefined, "the page was loaded again");
+    },
+  })),
+  {
+    name: "the page links only the icon that the build ships",
+    slug: "favicon",
+    async run({ page, base, requests }) {
+      await page.goto(`${base}/#/selector`);
+      await visible(page.getByText("TavrickBRAMM — Project Selector"));
+      const links = await page.locator("link[rel~=icon]").evaluateAll((els) => els.map((el) => el.getAttribute("href")));
+      // A file the build does not have would come back as the page itself (text/html).
+      const icons = await Promise.all(
+        links.map(async (href) => ({ href, type: (await fetch(new URL(href, base))).headers.get("content-type") })),
+      );
+      assert.deepEqual(icons, [{ href: "/favicon.ico", type: "image/x-icon" }]);
+      assert.ok(!requests.includes("/favicon.svg"), `requested: ${requests.join(", ")}`);
     },
   },
 ];

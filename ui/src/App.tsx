@@ -1,6 +1,7 @@
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { HashRouter, Route, Routes } from "react-router-dom";
 import { MainApp } from "@/components/MainApp";
+import { WindowErrorBoundary } from "@/components/WindowErrorBoundary";
 import { Toaster } from "@/components/ui/sonner";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { HookStatusWidget } from "@/components/widgets/HookStatusWidget";
@@ -20,14 +21,17 @@ export function App({ client = queryClient }: { client?: QueryClient }) {
       <TooltipProvider>
         <Toaster />
         <HashRouter future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
-          <Routes>
-            <Route path="/widget/turn-count" element={<TurnCountWidget />} />
-            <Route path="/widget/hook-status" element={<HookStatusWidget />} />
-            <Route path="/widget/quick-actions" element={<QuickActionsWidget />} />
-            <Route path="/widget/bramm" element={<MascotWidget />} />
-            <Route path="/selector" element={<ProjectSelector />} />
-            <Route path="/*" element={<MainApp />} />
-          </Routes>
+          {/* Each window shows one of these routes, so this is one boundary per window. */}
+          <WindowErrorBoundary>
+            <Routes>
+              <Route path="/widget/turn-count" element={<TurnCountWidget />} />
+              <Route path="/widget/hook-status" element={<HookStatusWidget />} />
+              <Route path="/widget/quick-actions" element={<QuickActionsWidget />} />
+              <Route path="/widget/bramm" element={<MascotWidget />} />
+              <Route path="/selector" element={<ProjectSelector />} />
+              <Route path="/*" element={<MainApp />} />
+            </Routes>
+          </WindowErrorBoundary>
         </HashRouter>
       </TooltipProvider>
     </QueryClientProvider>

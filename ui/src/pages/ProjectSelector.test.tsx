@@ -122,6 +122,28 @@ describe("ProjectSelector list", () => {
     expect(errorBox()).toBeNull();
   });
 
+  it("leaves no stale card when a load that settles last drops entries sharing an id", async () => {
+    // The first load answers last, after a registry change has loaded two cards with one id.
+    let answerFirstLoad: (value: unknown) => void = () => {};
+    let calls = 0;
+    const shell = installFakeShell({
+      get_projects: () => {
+        calls += 1;
+        if (calls === 1) return new Promise((resolve) => (answerFirstLoad = resolve));
+        return { projects: [project("alpha", "Alpha One"), project("alpha", "Alpha Two"), project("beta", "Beta")], defaults: {} };
+      },
+    });
+    renderSelector();
+    await waitFor(() => expect(shell.listeners.get(PROJECTS_CHANGED)?.size).toBe(1));
+    act(() => shell.internals.dispatch(PROJECTS_CHANGED, null));
+    expect(await card("Alpha Two")).toBeInTheDocument();
+    expect(screen.getAllByRole("button", { name: /online/ })).toHaveLength(3);
+
+    await act(async () => answerFirstLoad({ projects: [project("beta", "Beta")], defaults: {} }));
+    const cards = screen.getAllByRole("button", { name: /online/ });
+    expect(cards.map((c) => c.textContent)).toEqual([expect.stringMatching(/^Beta/)]);
+  });
+
   it("gives up after five seconds, drops the late answer, and the next change loads again", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     let answer: (value: unknown) => void = () => {};

@@ -89,7 +89,11 @@ function SecondaryButton({ onClick, children }: { onClick: () => void; children:
 export function ProjectSelector() {
   const [projects, setProjects] = useState<ProjectEntry[]>([]);
   const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
+  // Each failure is a new object, so that the box is brought into view even when the same text
+  // is set again.
+  const [error, setError] = useState<{ text: string } | null>(null);
+  const fail = (text: string) => setError({ text });
+  const errorBox = useRef<HTMLDivElement>(null);
   const [panel, setPanel] = useState<Panel>("closed");
   const [creating, setCreating] = useState(false);
   const [create, setCreate] = useState<CreateFields>(EMPTY_CREATE);
@@ -107,7 +111,7 @@ export function ProjectSelector() {
     try {
       setProjects(await loadProjectsWithTimeout());
     } catch (failure) {
-      setError(failureText(failure));
+      setError({ text: failureText(failure) });
       setProjects([]);
     } finally {
       setLoading(false);
@@ -117,6 +121,10 @@ export function ProjectSelector() {
   useEffect(() => {
     void load();
   }, [load]);
+  // The buttons that set it may be far below the box, with the box scrolled out of view.
+  useEffect(() => {
+    if (error !== null) errorBox.current?.scrollIntoView?.({ block: "nearest" });
+  }, [error]);
   useProjectsChanged(() => void load());
 
   const choose = async (id: string) => {
@@ -124,7 +132,7 @@ export function ProjectSelector() {
       // On success the native side records the answer and closes this window.
       await selectProject(id);
     } catch (failure) {
-      setError(failureText(failure));
+      fail(failureText(failure));
     }
   };
 
@@ -134,7 +142,7 @@ export function ProjectSelector() {
     try {
       setSessions(await scanClaudeSessions());
     } catch (failure) {
-      setError(failureText(failure));
+      fail(failureText(failure));
     } finally {
       scanRunning.current = false;
       setScanning(false);
@@ -155,7 +163,7 @@ export function ProjectSelector() {
       description: create.description.trim(),
     };
     if (!fields.name || !fields.id || !fields.directory) {
-      setError("Name, ID, and directory are required.");
+      fail("Name, ID, and directory are required.");
       return;
     }
     setCreating(true);
@@ -166,7 +174,7 @@ export function ProjectSelector() {
       setCreate(EMPTY_CREATE);
       void load();
     } catch (failure) {
-      setError(failureText(failure));
+      fail(failureText(failure));
     } finally {
       setCreating(false);
     }
@@ -184,7 +192,7 @@ export function ProjectSelector() {
     const name = imported.name.trim();
     const id = imported.id.trim();
     if (!picked || !name || !id) {
-      setError("Select a session and provide a name.");
+      fail("Select a session and provide a name.");
       return;
     }
     setImporting(true);
@@ -197,7 +205,7 @@ export function ProjectSelector() {
       setSessions([]);
       void load();
     } catch (failure) {
-      setError(failureText(failure));
+      fail(failureText(failure));
     } finally {
       setImporting(false);
     }
@@ -248,15 +256,20 @@ export function ProjectSelector() {
           </div>
         )}
         {error !== null && (
-          <div role="alert" className="mb-3 rounded-lg border border-destructive/40 bg-destructive/10 p-3 font-mono text-xs text-destructive">
-            {error}
+          <div
+            ref={errorBox}
+            role="alert"
+            className="mb-3 break-words rounded-lg border border-destructive/40 bg-destructive/10 p-3 font-mono text-xs text-destructive"
+          >
+            {error.text}
           </div>
         )}
         {!loading && (
           <div className="flex flex-col gap-2">
-            {projects.map((project) => (
+            {/* Ids may repeat in the registry: the position keeps every card apart. */}
+            {projects.map((project, position) => (
               <button
-                key={project.id}
+                key={`${project.id}-${position}`}
                 type="button"
                 onClick={() => void choose(project.id)}
                 className="w-full rounded-lg border border-accent/20 bg-card p-3 text-left transition-colors duration-150 hover:border-accent/50 hover:bg-accent/10"
@@ -268,7 +281,7 @@ export function ProjectSelector() {
                     online
                   </span>
                 </div>
-                <p className="text-xs leading-snug text-muted-foreground">{project.description}</p>
+                <p className="break-words text-xs leading-snug text-muted-foreground">{project.description}</p>
                 <p className="mt-1 truncate font-mono text-[10px] text-muted-foreground/60">{project.directory}</p>
               </button>
             ))}

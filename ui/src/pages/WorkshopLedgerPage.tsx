@@ -67,7 +67,9 @@ function LedgerRow({
         )}
       >
         <div className="min-w-0 flex-1">
-          <p className="text-sm">{entry.title}</p>
+          {/* A title may be one long path: it wraps anywhere rather than push the timestamp
+              away. An empty one still takes its line. */}
+          <p className="min-h-5 break-words text-sm">{entry.title}</p>
           <AnimatePresence initial={false}>
             {open && (
               <motion.div

@@ -22,7 +22,8 @@ export function DocumentationHealthCard({ count, threshold = DOC_THRESHOLD, last
         <h2 className="font-display text-sm italic">Documentation Health</h2>
         <span
           data-testid="health-band"
-          className={cn("font-pixel text-[10px]", band.text, band.pulses && "animate-pulse-glow")}
+          // At the right also when the narrow column puts it on a line of its own.
+          className={cn("ml-auto font-pixel text-[10px]", band.text, band.pulses && "animate-pulse-glow")}
         >
           {band.label}
         </span>

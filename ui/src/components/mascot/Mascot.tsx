@@ -64,7 +64,10 @@ export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
       data-agitation={plan.agitation}
     >
       {storm && (
+        // The library restarts an animation only when its keyframes change; the halo's opacity
+        // keyframes never do, so a new period starts a new pulse.
         <motion.div
+          key={storm.halo.duration}
           aria-hidden
           data-testid="mascot-halo"
           className="pointer-events-none absolute rounded-full"
@@ -137,8 +140,9 @@ export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
           }}
         >
           {storm.lightning.strokes.map((stroke) => (
+            // The flash is one fixed variant: only a new element picks up a new period.
             <motion.path
-              key={stroke.points}
+              key={`${stroke.points}@${storm.lightning.period}`}
               d={polylinePath(stroke.points)}
               fill="none"
               stroke={stroke.colour}
