@@ -2,6 +2,7 @@
 
 #include "commands.hpp"
 #include "helpers.hpp"
+#include "registry_lock.hpp"
 
 namespace bramm {
 
@@ -89,6 +90,18 @@ Result<Editable> read_for_edit(const fs::path& path, const std::string& command,
     return out;
 }
 
+// This process's queues of writers of the two files, in front of their lock files (the in-place
+// commands are served one at a time already; the queues keep any other caller in order too).
+FifoLock& settings_queue() {
+    static FifoLock* const queue = new FifoLock();
+    return *queue;
+}
+
+FifoLock& features_queue() {
+    static FifoLock* const queue = new FifoLock();
+    return *queue;
+}
+
 } // namespace
 
 Result<FeatureFlags> get_features() {
@@ -147,6 +160,7 @@ Result<std::string> set_retention_setting(std::uint32_t days) {
         return fail("set_retention_setting: " + data_dir.error());
     const fs::path path = *data_dir / "settings.json";
 
+    auto hold = lock_data_file(settings_queue(), path);
     auto settings = read_for_edit(path, "set_retention_setting", "settings.json", "settings.json");
     if (!settings)
         return fail(settings.error());
@@ -170,6 +184,7 @@ Result<void> set_retention_configured(bool value) {
         return fail("set_retention_configured: " + data_dir.error());
     const fs::path path = *data_dir / features_file;
 
+    auto hold = lock_data_file(features_queue(), path);
     auto features = read_for_edit(path, "set_retention_configured", "features file", features_file);
     if (!features)
         return fail(features.error());

@@ -400,22 +400,81 @@ Result<void> create_file_whole(const fs::path& path, std::string_view bytes) {
     // A file system without unnamed files: a staging file of this writer's own, given its
     // name by a link, which refuses a taken name as well. A writer killed here may leave it.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(describe_errno(errno));
-    static std::atomic<unsigned> counter{0};
-    fs::path staged = path;
-    staged += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    const fs::path staged = staging_path(path);
     auto w = write_all(staged, bytes, true);
     if (w && ::link(staged.c_str(), path.c_str()) != 0) w = fail(describe_errno(errno));
     ::unlink(staged.c_str());
     return w;
 }
 
-Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes) {
+fs::path resolve_links(const fs::path& path) {
+    fs::path p = path;
+    // As many hops as the system itself follows.
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) return p;
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) return p;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p;
+}
+
+namespace {
+
+std::atomic<unsigned> staging_counter{0};
+
+fs::path with_suffix(const fs::path& target, std::string_view suffix) {
+    fs::path p = target;
+    p += suffix;
+    return p;
+}
+
+// "<base>.tmp" or "<base>.tmp.<digits>.<digits>".
+bool is_staging_name(std::string_view name, std::string_view base) {
+    if (!name.starts_with(base)) return false;
+    name.remove_prefix(base.size());
+    if (!name.starts_with(".tmp")) return false;
+    name.remove_prefix(4);
+    if (name.empty()) return true;
+    for (int part = 0; part < 2; ++part) {
+        if (!name.starts_with('.')) return false;
+        name.remove_prefix(1);
+        std::size_t digits = 0;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+        if (digits == 0) return false;
+        name.remove_prefix(digits);
+    }
+    return name.empty();
+}
+
+void remove_staging_beside(const fs::path& file) {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string base = file.filename().string();
     std::error_code ec;
-    fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
-    if (ec || target.empty()) target = path;
-    static std::atomic<unsigned> counter{0};
-    fs::path tmp = target;
-    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& entry = it->path();
+        // unlink, not remove: only files are staging files.
+        if (is_staging_name(entry.filename().native(), base)) (void)::unlink(entry.c_str());
+    }
+}
+
+} // namespace
+
+fs::path staging_path(const fs::path& file) {
+    return with_suffix(file, ".tmp." + std::to_string(::getpid()) + "." +
+                                 std::to_string(staging_counter++));
+}
+
+void remove_stale_staging(const fs::path& file) {
+    remove_staging_beside(file);
+    remove_staging_beside(with_suffix(file, ".bak"));
+    if (const fs::path target = resolve_links(file); target != file) remove_staging_beside(target);
+}
+
+Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes) {
+    const fs::path target = resolve_links(path);
+    const fs::path tmp = staging_path(target);
     if (auto w = write_all(tmp, bytes, true); !w) {
         ::unlink(tmp.c_str());
         return w;
@@ -428,29 +487,23 @@ Result<void> replace_file_atomically(const fs::path& path, std::string_view byte
     return {};
 }
 
-namespace {
-
-fs::path with_suffix(const fs::path& target, const char* suffix) {
-    fs::path p = target;
-    p += suffix;
-    return p;
-}
-
-} // namespace
-
+// Each file step's staging file is this writer's own, and is removed when the step fails.
 Result<void> safe_replace(const fs::path& target, const std::optional<std::string>& old_text,
                           const json::Value& new_value, const ReplaceTexts& texts,
                           const Backoff& backoff) {
+    auto publish = [](const fs::path& staged, const fs::path& to) -> Result<void> {
+        if (::rename(staged.c_str(), to.c_str()) != 0) return fail(describe_errno(errno));
+        return {};
+    };
     if (old_text) {
         // The backup is published by a rename too, so that a writer killed while backing up
         // leaves the previous backup whole rather than a truncated one.
-        fs::path bak = with_suffix(target, ".bak");
-        fs::path staged = with_suffix(target, ".bak.tmp");
+        const fs::path bak = with_suffix(target, ".bak");
+        const fs::path staged = staging_path(bak);
         auto r = retry_with_backoff(
             [&]() -> Result<void> {
                 if (auto w = write_all(staged, *old_text, true); !w) return w;
-                if (::rename(staged.c_str(), bak.c_str()) != 0) return fail(describe_errno(errno));
-                return {};
+                return publish(staged, bak);
             },
             backoff);
         if (!r) {
@@ -464,16 +517,18 @@ Result<void> safe_replace(const fs::path& target, const std::optional<std::strin
     } catch (const std::exception& e) {
         return fail(texts.serialize + e.what());
     }
-    fs::path tmp = with_suffix(target, ".tmp");
+    const fs::path real = resolve_links(target);
+    const fs::path tmp = staging_path(real);
     auto w = retry_with_backoff([&] { return write_all(tmp, text, true); }, backoff);
-    if (!w) return fail(texts.temp + w.error());
-    auto r = retry_with_backoff(
-        [&]() -> Result<void> {
-            if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(describe_errno(errno));
-            return {};
-        },
-        backoff);
-    if (!r) return fail(texts.commit + r.error());
+    if (!w) {
+        ::unlink(tmp.c_str());
+        return fail(texts.temp + w.error());
+    }
+    auto r = retry_with_backoff([&] { return publish(tmp, real); }, backoff);
+    if (!r) {
+        ::unlink(tmp.c_str());
+        return fail(texts.commit + r.error());
+    }
     return {};
 }
 

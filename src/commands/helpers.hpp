@@ -56,7 +56,10 @@ struct ReplaceTexts {
 };
 
 // Replaces a JSON file so that it always holds the old or the new text: backup of the old text
-// to <name>.bak (only when it existed), the new pretty text to <name>.tmp, rename over <name>.
+// to <name>.bak (only when it existed, itself staged and renamed so it is never partial), the new
+// pretty text to a staging file of this writer's own (staging_path), renamed over <name>. A
+// <name> that is a symbolic link stays one: the file it points at is replaced, and the backup
+// stays beside the link. Callers that may race other processes hold lock_data_file (registry_lock.hpp).
 Result<void> safe_replace(const fs::path& target, const std::optional<std::string>& old_text,
                           const json::Value& new_value, const ReplaceTexts& texts,
                           const Backoff& backoff = Backoff::real());
@@ -119,6 +122,19 @@ Result<void> create_file_whole(const fs::path& path, std::string_view bytes);
 // target (beside the link's target when the path is a symbolic link), are flushed, and the
 // temporary file is renamed over the target. Readers see the old or the new text, never a part.
 Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes);
+
+// The file a path names once symbolic links at its end are followed (also a link to a file not
+// yet created); the path itself when it is not a link.
+fs::path resolve_links(const fs::path& path);
+
+// A staging name beside `file` that no other writer uses: "<file>.tmp.<pid>.<n>".
+fs::path staging_path(const fs::path& file);
+
+// Removes the staging files that writers killed before renaming them left beside `file`, its
+// backup "<file>.bak" and, for a link, the file it points at: "<name>.tmp" and
+// "<name>.tmp.<pid>.<n>". Only for a holder of the file's DataFileLock, under which every
+// writer stages.
+void remove_stale_staging(const fs::path& file);
 
 // True when `bytes` is valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);

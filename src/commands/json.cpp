@@ -327,6 +327,13 @@ template <class J> void write_into(std::string& out, const J& v, int indent, int
 
 } // namespace
 
+std::size_t nesting_depth(const Value& value) {
+    if (!value.is_structured()) return 0;
+    std::size_t deepest = 0;
+    for (const auto& item : value) deepest = std::max(deepest, nesting_depth(item));
+    return deepest + 1;
+}
+
 Result<Value> parse(std::string_view text) {
     const char* furthest = text.data();
     Value out;

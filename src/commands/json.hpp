@@ -25,6 +25,10 @@ using Ordered = nlohmann::ordered_json;
 // Deepest nesting of arrays and objects any reader accepts.
 inline constexpr std::size_t max_depth = 128;
 
+// How deep arrays and objects nest in `value`: 0 for a scalar, 1 for `[]` or `{"a":1}`, 2 for
+// `[[]]`. A document deeper than max_depth cannot be read back.
+std::size_t nesting_depth(const Value& value);
+
 // Parses one JSON value (white space around it allowed, nothing else). On failure the text names
 // the fault and ends with " at line L column C", e.g. "EOF while parsing a value at line 1 column 0".
 Result<Value> parse(std::string_view text);

@@ -67,7 +67,7 @@ Result<void> precheck_registry(std::string_view command, const std::filesystem::
 Result<void> register_new_project(std::string_view command, const std::filesystem::path& data_dir,
                                   const json::Value& entry) {
     const std::string prefix = std::string(command) + ": ";
-    auto guard = projects_json_mutex().lock();
+    auto guard = lock_registry(data_dir);
     auto doc = read_registry_document(data_dir);
     if (!doc) {
         const char* what = doc.error().stage == RegistryLoadError::Stage::Read

@@ -5,10 +5,11 @@
 // entry up by its `id` (the duplicate checks, export_project, launch_claude_session). Entries
 // need not be valid in the typed sense to be found.
 //
-// Writers hold projects_json_mutex() (registry_lock.hpp) from before their read until after
+// Writers hold lock_registry() (registry_lock.hpp: this process's projects_json_mutex() turn,
+// then the lock file other processes of the program take) from before their read until after
 // their write:
 //
-//     auto guard = projects_json_mutex().lock();
+//     auto guard = lock_registry(data_dir);
 //     auto doc = read_registry_document(data_dir);          // error: stage + message
 //     if (json::Value* entry = find_project_entry(*doc, id)) ...
 //     auto written = write_registry_document(data_dir, *doc); // the file output form

@@ -54,12 +54,14 @@ Result<std::string> update_project_setting(const std::string& id, const std::str
     auto data_dir = resolve_data_dir();
     if (!data_dir) return fail("update_project_setting: " + data_dir.error());
 
-    auto guard = projects_json_mutex().lock();
+    auto guard = lock_registry(*data_dir);
     auto doc = read_registry_document(*data_dir);
     if (!doc) return fail(doc.error().message);
     json::Value* entry = find_project_entry(*doc, id);
     if (!entry) return fail("Project '" + id + "' not found in projects.json");
     (*entry)[key] = value;
+    // Written deeper than its readers accept, the registry could never be read again.
+    if (json::nesting_depth(*doc) > json::max_depth) return fail("value nested too deeply");
     if (auto w = write_registry_document(*data_dir, *doc); !w) return fail(w.error());
     guard.release();
     return "Updated " + key + " for " + id;

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 
@@ -72,5 +73,50 @@ class FifoLock {
 // The one process-wide lock over <data dir>/projects.json: created on first use (exactly once,
 // also when several threads ask at the same time) and never destroyed.
 FifoLock& projects_json_mutex();
+
+// A writer's hold on a data file that several processes of the program may change at once
+// (projects.json, settings.json, tavrickbramm-features.json), from before its read until after
+// its write:
+//
+//     auto hold = lock_data_file(queue, data_dir / "settings.json");
+//     ... read, change, replace the file ...
+//                                    // released when `hold` goes out of scope
+//
+// It is this process's turn in `queue` (first come, first served) and then an exclusive lock
+// (flock) on the lock file "<file>.lock" beside the file, which every process of the program
+// takes the same way. The lock lives in a file of its own because the data files are replaced by
+// rename (a lock on the file itself would stay on the replaced copy) and must keep their bytes;
+// the lock file is created once, never written, and no reader looks at it. The system drops the
+// lock when its holder dies, so a killed writer never blocks the next one.
+//
+// Once held, the staging files that an earlier writer left beside the file (one killed between
+// writing and renaming them) are removed: every writer stages under the lock, so none of them
+// can still be in use.
+class DataFileLock {
+  public:
+    DataFileLock(DataFileLock&& other) noexcept;
+    DataFileLock& operator=(DataFileLock&& other) noexcept;
+    DataFileLock(const DataFileLock&) = delete;
+    DataFileLock& operator=(const DataFileLock&) = delete;
+    ~DataFileLock();
+
+    // Releases the lock file, then gives the turn to the next waiter of this process.
+    void release();
+    // False when the lock file could not be opened or locked (its folder is missing or not
+    // writable): the writer then goes on in its turn of this process alone, and its own read or
+    // write reports what is wrong with the folder.
+    bool across_processes() const { return m_fd >= 0; }
+
+  private:
+    friend DataFileLock lock_data_file(FifoLock& queue, const std::filesystem::path& file);
+    DataFileLock(FifoLock::Guard turn, int fd) : m_turn(std::move(turn)), m_fd(fd) {}
+    FifoLock::Guard m_turn;
+    int m_fd;
+};
+
+DataFileLock lock_data_file(FifoLock& queue, const std::filesystem::path& file);
+
+// <data dir>/projects.json, in projects_json_mutex()'s order.
+DataFileLock lock_registry(const std::filesystem::path& data_dir);
 
 } // namespace bramm

@@ -56,6 +56,16 @@ Result<void> FileWatcher::watch(const std::filesystem::path& path) {
     int wd = ::inotify_add_watch(m_fd, dir.c_str(), entry_events | IN_ONLYDIR);
     if (wd < 0) return fail(describe_errno(errno));
     m_watches->push_back({wd, name});
+    // A file kept elsewhere and linked here changes where it lives: watch that entry too.
+    if (!name.empty()) {
+        const std::filesystem::path target = resolve_links(path);
+        if (target != path) {
+            const std::filesystem::path target_dir =
+                target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+            int twd = ::inotify_add_watch(m_fd, target_dir.c_str(), entry_events | IN_ONLYDIR);
+            if (twd >= 0) m_watches->push_back({twd, target.filename().string()});
+        }
+    }
     return {};
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "commands/json.hpp"
 #include "support/scratch.hpp"
@@ -317,14 +320,25 @@ TEST(SetRetention, FailedBackupLeavesTheTargetUntouched) {
 
 TEST(SetRetention, FailedTemporaryWriteLeavesTheTargetUntouched) {
     ScratchHome home;
-    home.write("settings.json", R"({"cleanupPeriodDays":1})");
-    fs::create_directories(home.dir() / "settings.json.tmp");
+    const std::string old_text = R"({"cleanupPeriodDays":1})";
+    home.write("settings.json", old_text);
+    // Files may grow only as large as the old text: the backup fits, the longer new text does not.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = old_text.size();
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     auto r = call("set_retention_setting", R"({"days":5})");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(),
-              "set_retention_setting: failed to write temp settings: Is a directory (os error 21)");
-    EXPECT_EQ(home.read("settings.json"), R"({"cleanupPeriodDays":1})");
-    EXPECT_EQ(home.read("settings.json.bak"), R"({"cleanupPeriodDays":1})");
+              "set_retention_setting: failed to write temp settings: File too large (os error 27)");
+    EXPECT_EQ(home.read("settings.json"), old_text);
+    EXPECT_EQ(home.read("settings.json.bak"), old_text);
+    for (const auto& e : fs::directory_iterator(home.dir()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST(SetRetention, MissingDataDirectoryFailsAtTheTemporaryFile) {
@@ -397,5 +411,63 @@ TEST(SetRetentionConfigured, RefusesWhatIsNotAnObject) {
                          "contain valid UTF-8");
     EXPECT_FALSE(fs::exists(home.dir() / "tavrickbramm-features.json.bak"));
 }
+
+} // namespace
+
+namespace {
+
+// Dotfiles kept as links: the writers replace the file the link points at and keep the link;
+// the backup stays beside the link in the data directory, and no staging file is left in either
+// folder. A link to a file not yet created gets that file.
+struct LinkedCase {
+    const char* name;
+    const char* command;
+    const char* args;
+    const char* file;
+    const char* key;
+    const char* value; // compact JSON of the key after the write
+    bool target_exists;
+};
+
+class LinkedFile : public testing::TestWithParam<LinkedCase> {};
+
+TEST_P(LinkedFile, StaysALinkAndItsTargetIsReplaced) {
+    const auto& c = GetParam();
+    ScratchHome home;
+    const std::string old_text = R"({"model":"opus"})";
+    const fs::path target = home.dir() / "dotfiles" / c.file;
+    fs::create_directories(target.parent_path());
+    if (c.target_exists) home.write(std::string("dotfiles/") + c.file, old_text);
+    fs::create_symlink(fs::path("dotfiles") / c.file, home.dir() / c.file);
+
+    auto r = call(c.command, c.args);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(fs::is_symlink(home.dir() / c.file));
+    auto written = json::parse(slurp(target));
+    ASSERT_TRUE(written) << slurp(target);
+    EXPECT_EQ(json::write_compact((*written)[c.key]), c.value);
+    if (c.target_exists) {
+        EXPECT_EQ((*written)["model"], "opus");
+        EXPECT_EQ(home.read(std::string(c.file) + ".bak"), old_text);
+    } else {
+        EXPECT_FALSE(fs::exists(home.dir() / (std::string(c.file) + ".bak")));
+    }
+    for (const fs::path& dir : {home.dir(), target.parent_path()})
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkedFile,
+    testing::Values(
+        LinkedCase{"Settings", "set_retention_setting", R"({"days":12})", "settings.json",
+                   "cleanupPeriodDays", "12", true},
+        LinkedCase{"SettingsNotYetCreated", "set_retention_setting", R"({"days":12})",
+                   "settings.json", "cleanupPeriodDays", "12", false},
+        LinkedCase{"Features", "set_retention_configured", R"({"value":true})",
+                   "tavrickbramm-features.json", "retentionConfigured", "true", true},
+        LinkedCase{"FeaturesNotYetCreated", "set_retention_configured", R"({"value":true})",
+                   "tavrickbramm-features.json", "retentionConfigured", "true", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

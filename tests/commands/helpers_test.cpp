@@ -162,7 +162,7 @@ TEST(SafeReplace, FailedBackupLeavesEverythingUntouched) {
     EXPECT_FALSE(fs::exists(home.dir() / "settings.json.tmp"));
 }
 
-TEST(SafeReplace, FailedRenameKeepsTargetAndTemporaryFile) {
+TEST(SafeReplace, FailedRenameKeepsTheTargetAndLeavesNoStagingFile) {
     ScratchHome home;
     // A directory in the target's place cannot be replaced by a file.
     fs::create_directories(home.dir() / "flags.json" / "inside");
@@ -170,8 +170,9 @@ TEST(SafeReplace, FailedRenameKeepsTargetAndTemporaryFile) {
     auto r = safe_replace(home.dir() / "flags.json", std::nullopt, json::Value::object(), texts, rec.backoff());
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("commit: ")) << r.error();
-    EXPECT_EQ(home.read("flags.json.tmp"), "{}");
     EXPECT_TRUE(fs::is_directory(home.dir() / "flags.json"));
+    for (const auto& e : fs::directory_iterator(home.dir()))
+        EXPECT_EQ(e.path().filename(), "flags.json") << "left behind: " << e.path();
 }
 
 TEST(Text, TrimAndLossyDecoding) {

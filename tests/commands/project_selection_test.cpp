@@ -239,3 +239,31 @@ TEST(UpdateSettingLock, ValueIsRequiredButNullIsAValue) {
 }
 
 } // namespace
+
+namespace {
+
+// A value as deep as the registry's reader still accepts is stored; one level more would make
+// every later reading of projects.json fail, so it is refused and the file keeps its bytes.
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(UpdateSettingDepth, RefusesAValueThatWouldNestTheRegistryPastItsReader) {
+    ScratchHome home;
+    const std::string before = R"({"projects":[{"id":"a"}],"defaults":{}})";
+    home.write("projects.json", before);
+    // projects.json nests the value three deep: the document, `projects`, the entry.
+    const int deepest = static_cast<int>(json::max_depth) - 3;
+    auto refused = call("update_project_setting",
+                        R"({"id":"a","key":"tags","value":)" + nested(deepest + 1) + "}");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "value nested too deeply");
+    EXPECT_EQ(home.read("projects.json"), before);
+
+    auto stored = call("update_project_setting",
+                       R"({"id":"a","key":"tags","value":)" + nested(deepest) + "}");
+    ASSERT_TRUE(stored) << stored.error();
+    auto again = call("update_project_setting", R"({"id":"a","key":"name","value":"A"})");
+    EXPECT_TRUE(again) << again.error();
+    EXPECT_TRUE(call("get_projects")) << "the registry must stay readable";
+}
+
+} // namespace

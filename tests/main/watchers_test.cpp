@@ -166,6 +166,26 @@ TEST_F(ProjectsWatcher, ReplacementByRenameKeepsTheWatchWorking) {
     }
 }
 
+TEST_F(ProjectsWatcher, ALinkedRegistryReportsChangesOfItsTarget) {
+    // The registry kept in a dotfiles folder, linked into the data directory.
+    auto target = m_home.write("dotfiles/projects.json", "{}");
+    fs::create_symlink(target, m_home.dir() / "projects.json");
+    start();
+    write_text(target, "{\"edited\":1}");
+    ASSERT_TRUE(eventually([&] { return events() == 1; })) << "an edit in place";
+    std::this_thread::sleep_for(400ms);
+    // An editor's save: a new file moved over the target.
+    fs::rename(m_home.write("dotfiles/projects.json.new", "{\"saved\":2}"), target);
+    ASSERT_TRUE(eventually([&] { return events() == 2; })) << "a replacement by rename";
+    std::this_thread::sleep_for(400ms);
+    write_text(target, "{\"edited\":3}");
+    ASSERT_TRUE(eventually([&] { return events() == 3; })) << "an edit after the replacement";
+    // Other files beside the target are not changes.
+    m_home.write("dotfiles/other.json", "{}");
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(events(), 3u);
+}
+
 TEST_F(ProjectsWatcher, OtherFilesBesideAWatchedRegistryAreNotChanges) {
     m_home.write("projects.json", "{}");
     start();
