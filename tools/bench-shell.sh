@@ -41,7 +41,7 @@ render_path=$(awk '/^render-path / {sub(/^render-path /, ""); print; exit}' "$WO
 launch "$WORK/mem-floor.log" "$BASELINE" 1 about:blank
 wait_for 30 bash -c "wmctrl -l | grep -q ' baseline 0$'" || die "no floor window"
 sleep 8
-floor_pss=$(tree_pss "$LAUNCHED")
+floor_pss=$(tree_smaps Pss "$LAUNCHED")
 floor_where=$(where_it_goes "$LAUNCHED")
 stop_group "$LAUNCHED"
 
@@ -52,12 +52,12 @@ wait_for 30 has_window TavrickBRAMM || die "no dashboard"
 sleep 8 # past the entrance animations and the first polls
 read -r _ _ dash_w dash_h <<<"$(geometry "$(window_id TavrickBRAMM)")"
 visible_cpu=$(tree_cpu_percent "$APP_PID" "$CPU_SECONDS")
-one_pss=$(tree_pss "$APP_PID")
+one_pss=$(tree_smaps Pss "$APP_PID")
 one_where=$(where_it_goes "$APP_PID")
 
 open_all_windows
 sleep 6
-six_pss=$(tree_pss "$APP_PID")
+six_pss=$(tree_smaps Pss "$APP_PID")
 six_where=$(where_it_goes "$APP_PID")
 six_procs=$(descendants "$APP_PID" | wc -l)
 

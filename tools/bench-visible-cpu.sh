@@ -17,16 +17,7 @@ SECONDS_PER_ROUND=${VISIBLE_SECONDS:-20}
 ROUNDS=${VISIBLE_ROUNDS:-3}
 app_setup
 
-# The dashboard's data: calm (7 turns), one active project with hooks that have run.
-bash "$root/tools/hook-standin.sh" --dir "$BRAMM_HOME" --turns 7 >/dev/null
-echo demo >"$BRAMM_HOME/session-env/active-project"
-mkdir -p "$WORK/projects/demo"
-cat >"$BRAMM_HOME/projects.json" <<JSON
-{"projects": [{"id": "demo", "name": "Demo project", "description": "A project to try the dashboard with",
-  "directory": "$WORK/projects/demo", "claudeMd": "$WORK/projects/demo/CLAUDE.md",
-  "progressFile": "$WORK/projects/demo/demo-DEVELOPMENT-PROGRESS.md", "requireDocumentation": true}],
- "defaults": {"newProjectBase": "$WORK/projects", "templatePath": "$BRAMM_HOME/templates/CLAUDE.md.template"}}
-JSON
+bash "$root/tools/demo-fixture.sh" "$BRAMM_HOME" "$WORK/projects"
 
 # ticks PID: user + system clock ticks of each process of the tree, "PID COMM TICKS" per line.
 ticks() {
@@ -58,7 +49,7 @@ for round in $(seq "$ROUNDS"); do
   rounds+=("$total")
   echo "visible: round $round: ${total} % of one core (${share%, })"
 done
-pss=$(tree_pss "$APP_PID") # what the dashboard's images and canvases hold shows here
+pss=$(tree_smaps Pss "$APP_PID") # what the dashboard's images and canvases hold shows here
 if [ -n "$shot" ]; then
   import -window "$main_id" "$shot"
   echo "visible: screenshot $shot"

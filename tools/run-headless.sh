@@ -19,21 +19,10 @@ stop() {
 }
 trap stop EXIT
 
-# Fixture: a configured retention, one project, hook stamps and some activity.
 home="$work/home"
-mkdir -p "$home/session-env/hook-last-run" "$work/run" "$work/tmp" "$work/projects/demo"
+mkdir -p "$work/run" "$work/tmp"
 chmod 700 "$work/run"
-now=$(date +%s)
-printf '{"retentionConfigured": true}\n' >"$home/tavrickbramm-features.json"
-printf '{"cleanupPeriodDays": 36500}\n' >"$home/settings.json"
-bash tools/hook-standin.sh --dir "$home" --turns 7 >/dev/null
-echo demo >"$home/session-env/active-project"
-cat >"$home/projects.json" <<JSON
-{"projects": [{"id": "demo", "name": "Demo project", "description": "A project to try the dashboard with",
-  "directory": "$work/projects/demo", "claudeMd": "$work/projects/demo/CLAUDE.md",
-  "progressFile": "$work/projects/demo/demo-DEVELOPMENT-PROGRESS.md", "requireDocumentation": true}],
- "defaults": {"newProjectBase": "$work/projects", "templatePath": "$home/templates/CLAUDE.md.template"}}
-JSON
+bash tools/demo-fixture.sh "$home" "$work/projects"
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
@@ -46,7 +35,7 @@ pids+=($!)
 sleep 1
 
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-BRAMM_HOME="$home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" NO_AT_BRIDGE=1 \
+BRAMM_HOME="$home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
   setsid "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
 

@@ -29,22 +29,13 @@ stop_group() {
   sleep 1
 }
 
-# tree_pss PID: PSS in MB of the process and everything it started.
-tree_pss() {
+# tree_smaps FIELD PID: one field of smaps_rollup summed over the process and everything it
+# started, in MB. Pss is what the tree costs; Pss_Anon its anonymous part (heaps, JS engine,
+# decoded images), which other programs' use of the same libraries does not move.
+tree_smaps() {
   local pid total=0 p
-  for pid in $(descendants "$1"); do
-    p=$(awk '/^Pss:/ {print $2; exit}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
-    total=$((total + ${p:-0}))
-  done
-  echo "scale=1; $total / 1024" | bc
-}
-
-# tree_heap PID: anonymous PSS in MB of the process and everything it started: the part of
-# tree_pss that does not depend on which other programs map the same libraries.
-tree_heap() {
-  local pid total=0 p
-  for pid in $(descendants "$1"); do
-    p=$(awk '/^Pss_Anon:/ {print $2; exit}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+  for pid in $(descendants "$2"); do
+    p=$(awk -v f="$1:" '$1 == f {print $2; exit}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
     total=$((total + ${p:-0}))
   done
   echo "scale=1; $total / 1024" | bc

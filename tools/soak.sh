@@ -91,8 +91,8 @@ minute=0
 first_pss="" first_heap="" max_heap="" cycles=0
 while [ "$(date +%s)" -lt "$end" ]; do
   if [ "$(date +%s)" -ge "$next_sample" ]; then
-    pss=$(tree_pss "$APP_PID")
-    heap=$(tree_heap "$APP_PID")
+    pss=$(tree_smaps Pss "$APP_PID")
+    heap=$(tree_smaps Pss_Anon "$APP_PID")
     echo "soak: minute $minute: ${pss} MB PSS (heap ${heap}), $(web_process_pids "$APP_PID" | wc -w) web process(es), turn count $turns, $cycles cycles, $crashes web-process crash(es)"
     if [ "$minute" -ge "$WARMUP_MINUTES" ]; then
       [ -z "$first_pss" ] && first_pss=$pss first_heap=$heap
@@ -105,8 +105,8 @@ while [ "$(date +%s)" -lt "$end" ]; do
   cycles=$((cycles + 1))
 done
 check_web_processes
-last_pss=$(tree_pss "$APP_PID")
-last_heap=$(tree_heap "$APP_PID")
+last_pss=$(tree_smaps Pss "$APP_PID")
+last_heap=$(tree_smaps Pss_Anon "$APP_PID")
 first_pss=${first_pss:-$last_pss} first_heap=${first_heap:-$last_heap}
 echo "soak: $cycles cycles in $(( ($(date +%s) - start) / 60 )) min; web-process crashes: $crashes (goal 0); web processes seen: ${#seen[@]}"
 echo "soak: PSS after ${WARMUP_MINUTES} min ${first_pss} MB, at the end ${last_pss} MB, ratio $(echo "scale=3; $last_pss / $first_pss" | bc) (goal: flat)"

@@ -86,7 +86,6 @@ app_setup() {
   mkdir -p "$BRAMM_HOME/session-env" "$XDG_RUNTIME_DIR" "$HOME" "$TMPDIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   unset WAYLAND_DISPLAY CLAUDE_PROJECT DBUS_SESSION_BUS_ADDRESS
-  export NO_AT_BRIDGE=1 GDK_BACKEND=x11
   printf '{"retentionConfigured": true}\n' >"$BRAMM_HOME/tavrickbramm-features.json"
   printf '{"cleanupPeriodDays": 36500}\n' >"$BRAMM_HOME/settings.json"
   [ -x "$APP" ] || die "$APP is not built"
