@@ -8,6 +8,7 @@
 #  - memory: PSS of the whole process tree against the floor, one empty view of a bare WebKitGTK
 #    program: the dashboard alone, all six windows, each window after the first; and where it
 #    goes, by process and by kind of memory;
+#  - each widget: CPU of the whole tree over WIDGET_SECONDS (default 20) with only that widget shown;
 #  - idle: CPU of the application over IDLE_SECONDS (default 60) with every window hidden.
 #   tools/bench-shell.sh [BUILD_DIR]
 set -euo pipefail
@@ -17,6 +18,7 @@ source "$root/tools/shell-measure.sh"
 BASELINE="$BUILD/bin/bramm-webkit-baseline"
 IDLE_SECONDS=${IDLE_SECONDS:-60}
 CPU_SECONDS=${CPU_SECONDS:-30}
+WIDGET_SECONDS=${WIDGET_SECONDS:-20}
 app_setup tray
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
@@ -61,9 +63,22 @@ six_pss=$(tree_smaps Pss "$APP_PID")
 six_where=$(where_it_goes "$APP_PID")
 six_procs=$(descendants "$APP_PID" | wc -l)
 
-# --- idle (every window hidden) -----------------------------------------------------------------
+# --- each widget alone (its "Toggle ..." item in the tray menu shows it, then hides it) ---------
 hide_all_windows
 sleep 3
+names=("Turn Count" "Hook Status" "Quick Actions" "Bramm")
+widget_cpu=()
+for i in 0 1 2 3; do
+  item=$((i + 3))
+  tray_menu_pick "$item"
+  wait_for 10 has_window "${names[$i]}" || die "Toggle ${names[$i]} did not show it"
+  sleep 3
+  widget_cpu+=("$(tree_cpu_percent "$APP_PID" "$WIDGET_SECONDS")")
+  tray_menu_pick "$item"
+  wait_for 10 bash -c "! wmctrl -l | grep -q ' ${names[$i]}\$'" || die "Toggle ${names[$i]} did not hide it"
+done
+
+# --- idle (every window hidden) -----------------------------------------------------------------
 idle=$(tree_cpu_percent "$APP_PID" "$IDLE_SECONDS")
 stop_group "$APP_PID"
 
@@ -83,4 +98,7 @@ echo "memory: where it goes (MB PSS; heap = anonymous memory: JS heap, DOM, deco
 echo "$floor_where" | sed 's/^/  floor:     /'
 echo "$one_where" | sed 's/^/  dashboard: /'
 echo "$six_where" | sed 's/^/  six:       /'
+for i in 0 1 2 3; do
+  echo "widget CPU: ${names[$i]} alone ${widget_cpu[$i]} % of one core over ${WIDGET_SECONDS} s, whole process tree"
+done
 echo "idle: ${idle} % of one core over ${IDLE_SECONDS} s with every window hidden (goal < 1: $(verdict "$idle" '<' 1))"

@@ -58,7 +58,7 @@ tree_cpu_percent() {
   before=$(tree_ticks "$1")
   sleep "$2"
   after=$(tree_ticks "$1")
-  echo "scale=1; 100 * ($after - $before) / $(getconf CLK_TCK) / $2" | bc
+  echo "scale=1; 100 * ($after - $before) / $(getconf CLK_TCK) / $2" | bc | sed 's/^\./0./'
 }
 
 # where_it_goes PID: one line per process of the tree: its role and PSS in MB, split into heap
