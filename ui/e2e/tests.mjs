@@ -212,7 +212,7 @@ const LONG_URL =
   "https://git.example.invalid/tavrick/bramm/-/blob/2f1c0a9e4b7d/docs/handover/session-digest-2026-04-25-imported-from-the-old-workstation.md#what-was-decided-and-why";
 
 /** The main window at its own size on the memory page, with a store that has long names. */
-async function memoryWithLongNames(page, base) {
+async function memoryWithLongNames(page, base, more = []) {
   const fragment = (path, priority, sizeTokens) => ({ path, tags: ["handover"], priority, sizeTokens, weight: 1, lastModified: "2026-04-25" });
   await installBridge(page, {
     get_features: CONFIGURED,
@@ -222,6 +222,7 @@ async function memoryWithLongNames(page, base) {
       fragment("core/identity.md", "always", 412),
       fragment(LONG_FRAGMENT, "on-demand", 1834),
       fragment("learned/playbook.md", "active-work", 903),
+      ...more,
     ],
     read_fragment: `# Session digest\n\nSource: ${LONG_URL}\n\nThe rest of the digest.`,
   });
@@ -1217,6 +1218,36 @@ export const tests = [
       await page.screenshot({ path: join(artifacts, "memory-long-url.png") });
     },
   },
+  ...[
+    { kind: "hyphenated", folder: "imported-from-the-old-workstation-2026-04-25" },
+    { kind: "unbroken", folder: "ImportedFromTheOldWorkstationWithEveryHookScript" },
+  ].map(({ kind, folder }) => ({
+    name: `memory browser at 900 x 640: a long ${kind} folder heading keeps its folder icon at full size and stays in its half`,
+    slug: `memory-long-folder-${kind}`,
+    async run({ page, base, artifacts }) {
+      await memoryWithLongNames(page, base, [
+        { path: `${folder}/handover.md`, tags: [], priority: "on-demand", sizeTokens: 120, weight: 1, lastModified: "2026-04-25" },
+      ]);
+      const heading = await visible(page.getByRole("group", { name: folder }).locator("p").first());
+      const look = await heading.evaluate((el) => {
+        const half = el.closest("[data-radix-scroll-area-viewport]");
+        const box = (node) => node.getBoundingClientRect().toJSON();
+        const range = document.createRange();
+        range.selectNodeContents(el);
+        return {
+          half: box(half),
+          heading: box(el),
+          text: range.getBoundingClientRect().toJSON(),
+          icons: [...half.querySelectorAll("[role=group] > p > svg")].map((svg) => [Math.round(svg.getBoundingClientRect().width), Math.round(svg.getBoundingClientRect().height)]),
+          sideways: half.scrollWidth - half.clientWidth,
+        };
+      });
+      assert.deepEqual(look.icons, [[12, 12], [12, 12], [12, 12]], "every folder icon at 12 x 12 px");
+      assertInside(look.text, look.half, "the folder heading");
+      assert.equal(look.sideways, 0, "the list does not scroll sideways");
+      await page.screenshot({ path: join(artifacts, `memory-long-folder-${kind}.png`) });
+    },
+  })),
   ...[
     {
       window: "selector",
