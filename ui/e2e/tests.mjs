@@ -389,6 +389,28 @@ export const tests = [
     },
   },
   {
+    name: "the number fields of the wizard and of settings draw in the dark scheme, also under a light system setting",
+    slug: "number-fields-dark",
+    async run({ page, base, artifacts }) {
+      await page.emulateMedia({ colorScheme: "light" });
+      await page.goto(`${base}/`);
+      const scheme = (locator) => locator.evaluate((el) => getComputedStyle(el).colorScheme);
+      const wizardInput = await visible(page.getByLabel("cleanupPeriodDays"));
+      assert.equal(await wizardInput.getAttribute("type"), "number");
+      assert.equal(await scheme(wizardInput), "dark", "the wizard's number field");
+      await wizardInput.hover();
+      await wizardInput.screenshot({ path: join(artifacts, "number-field-wizard.png") });
+      await confirmWizard(page);
+      await waitForFrame(page);
+      await page.getByRole("link", { name: "Settings" }).click();
+      await visible(page.getByText("Current: 36,500 days"));
+      const settingsInput = page.getByLabel("cleanupPeriodDays");
+      assert.equal(await scheme(settingsInput), "dark", "the settings page's number field");
+      await settingsInput.hover();
+      await settingsInput.screenshot({ path: join(artifacts, "number-field-settings.png") });
+    },
+  },
+  {
     name: "an unknown route shows the not-found page inside the frame",
     slug: "not-found",
     allowConsoleErrors: [/^404 Error: User attempted to access non-existent route: \/widget\/unknown$/],
