@@ -212,7 +212,7 @@ const LONG_URL =
   "https://git.example.invalid/tavrick/bramm/-/blob/2f1c0a9e4b7d/docs/handover/session-digest-2026-04-25-imported-from-the-old-workstation.md#what-was-decided-and-why";
 
 /** The main window at its own size on the memory page, with a store that has long names. */
-async function memoryWithLongNames(page, base) {
+async function memoryWithLongNames(page, base, more = []) {
   const fragment = (path, priority, sizeTokens) => ({ path, tags: ["handover"], priority, sizeTokens, weight: 1, lastModified: "2026-04-25" });
   await installBridge(page, {
     get_features: CONFIGURED,
@@ -222,12 +222,55 @@ async function memoryWithLongNames(page, base) {
       fragment("core/identity.md", "always", 412),
       fragment(LONG_FRAGMENT, "on-demand", 1834),
       fragment("learned/playbook.md", "active-work", 903),
+      ...more,
     ],
     read_fragment: `# Session digest\n\nSource: ${LONG_URL}\n\nThe rest of the digest.`,
   });
   await page.setViewportSize({ width: 900, height: 640 });
   await page.goto(`${base}/#/memory`);
   await waitForFrame(page);
+}
+
+/**
+ * What a reader would miss of the texts in `cards` (elements of the page): each text node must
+ * lie within its card and within the button that holds it, no element between it and the card
+ * may cut it by hiding its overflow or by an ellipsis, and no two texts may overlap. Runs in the
+ * page; returns one line per fault, empty when every text is whole.
+ */
+function cutTexts(cards) {
+  const faults = [];
+  const round = (r) => `${Math.round(r.left)}..${Math.round(r.right)} x ${Math.round(r.top)}..${Math.round(r.bottom)}`;
+  const within = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+  for (const [name, card] of Object.entries(cards)) {
+    const lines = [];
+    const walker = document.createTreeWalker(card, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent.trim();
+      if (!text) continue;
+      for (let el = node.parentElement; el && el !== card.parentElement; el = el.parentElement) {
+        const style = getComputedStyle(el);
+        const clips = style.overflowX !== "visible" || style.textOverflow === "ellipsis";
+        if (clips && el.scrollWidth > el.clientWidth) faults.push(`${name}: "${text}" cut sideways (${el.scrollWidth} > ${el.clientWidth} px)`);
+        if (style.overflowY !== "visible" && el.scrollHeight > el.clientHeight) faults.push(`${name}: "${text}" cut below (${el.scrollHeight} > ${el.clientHeight} px)`);
+      }
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      for (const box of [card, node.parentElement.closest("button")].filter(Boolean)) {
+        const outer = box.getBoundingClientRect();
+        for (const r of range.getClientRects()) {
+          if (!within(r, outer)) faults.push(`${name}: "${text}" (${round(r)}) runs out of its ${box === card ? "card" : "button"} (${round(outer)})`);
+        }
+      }
+      for (const r of range.getClientRects()) if (r.width > 0) lines.push({ text, r });
+    }
+    for (const [i, a] of lines.entries()) {
+      for (const b of lines.slice(i + 1)) {
+        const overlap = Math.min(a.r.right, b.r.right) - Math.max(a.r.left, b.r.left) > 0.5 && Math.min(a.r.bottom, b.r.bottom) - Math.max(a.r.top, b.r.top) > 0.5;
+        if (overlap && a.text !== b.text) faults.push(`${name}: "${a.text}" (${round(a.r)}) overlaps "${b.text}" (${round(b.r)})`);
+      }
+    }
+  }
+  return faults;
 }
 
 export const tests = [
@@ -343,6 +386,28 @@ export const tests = [
       await save.click();
       await visible(page.getByText("Retention set to 40,000 days"));
       await page.screenshot({ path: join(artifacts, "settings.png") });
+    },
+  },
+  {
+    name: "the number fields of the wizard and of settings draw in the dark scheme, also under a light system setting",
+    slug: "number-fields-dark",
+    async run({ page, base, artifacts }) {
+      await page.emulateMedia({ colorScheme: "light" });
+      await page.goto(`${base}/`);
+      const scheme = (locator) => locator.evaluate((el) => getComputedStyle(el).colorScheme);
+      const wizardInput = await visible(page.getByLabel("cleanupPeriodDays"));
+      assert.equal(await wizardInput.getAttribute("type"), "number");
+      assert.equal(await scheme(wizardInput), "dark", "the wizard's number field");
+      await wizardInput.hover();
+      await wizardInput.screenshot({ path: join(artifacts, "number-field-wizard.png") });
+      await confirmWizard(page);
+      await waitForFrame(page);
+      await page.getByRole("link", { name: "Settings" }).click();
+      await visible(page.getByText("Current: 36,500 days"));
+      const settingsInput = page.getByLabel("cleanupPeriodDays");
+      assert.equal(await scheme(settingsInput), "dark", "the settings page's number field");
+      await settingsInput.hover();
+      await settingsInput.screenshot({ path: join(artifacts, "number-field-settings.png") });
     },
   },
   {
@@ -568,6 +633,78 @@ export const tests = [
       await page.screenshot({ path: join(artifacts, `mascot-tempo-${view}.png`) });
     },
   })),
+  {
+    name: "dashboard at 900 x 640, sidebar expanded and collapsed: the session hub's and the health card's texts show whole, nothing scrolls",
+    slug: "dashboard-900-whole",
+    async run({ page, base, artifacts }) {
+      await installBridge(page, {
+        get_features: CONFIGURED,
+        // Half a minute into the 72nd minute, so that the page reads 1h 11m ago however long it takes to load.
+        get_turn_count: { count: 20, activeSessions: 1, lastDocumentedAt: Date.now() - 71.5 * 60000 },
+        get_hook_status: { hooks: [], activeProject: "vennok-platform" },
+      });
+      await page.setViewportSize({ width: 900, height: 640 });
+      await page.goto(`${base}/`);
+      await waitForFrame(page);
+      const health = page.getByTestId("documentation-health");
+      await visible(health.getByText("1h 11m ago"));
+      await visible(page.getByRole("button", { name: "Project: vennok-platform" }));
+      const hub = page.getByRole("heading", { name: "Session Hub", exact: true }).locator("xpath=ancestor::section[1]");
+
+      for (const sidebar of ["expanded", "collapsed"]) {
+        if (sidebar === "collapsed") {
+          await page.keyboard.press("Control+b");
+          await page.waitForFunction(
+            () => Math.round(document.querySelector("[data-sidebar=sidebar]").parentElement.getBoundingClientRect().width) === 48,
+            null,
+            { timeout: TIMEOUT },
+          );
+        }
+        await settled(hub);
+        await settled(health);
+        await settled(page.getByTestId("status-bar"));
+        const look = await page.evaluate(`(() => {
+          ${cutTexts.toString()}
+          const hub = document.getElementById("session-hub-title").closest("section");
+          const health = document.querySelector("[data-testid=documentation-health]");
+          const box = (el) => el.getBoundingClientRect().toJSON();
+          const dashboard = document.querySelector("[data-testid=dashboard]");
+          const root = document.scrollingElement;
+          return {
+            faults: cutTexts({ "session hub": hub, "documentation health": health }),
+            hub: box(hub),
+            health: box(health),
+            count: box(document.querySelector("[data-testid=health-count]")),
+            threshold: box(document.querySelector("[data-testid=health-count]").nextElementSibling),
+            age: box(document.querySelector("[data-testid=health-age]")),
+            statusBar: box(document.querySelector("[data-testid=status-bar]")),
+            // Room left beneath the hub's last button, inside its padding.
+            hubRoom: hub.getBoundingClientRect().bottom - parseFloat(getComputedStyle(hub).paddingBottom) - hub.lastElementChild.getBoundingClientRect().bottom,
+            scroll: {
+              page: [root.scrollWidth - root.clientWidth, root.scrollHeight - root.clientHeight],
+              dashboard: [dashboard.scrollWidth - dashboard.clientWidth, dashboard.scrollHeight - dashboard.clientHeight],
+            },
+          };
+        })()`);
+        const where = `sidebar ${sidebar}`;
+        assert.deepEqual(look.faults, [], `${where}: texts cut`);
+        // The count and "/ 20" read as one figure; the age stands apart from it, beside it with
+        // a clear gap or on a line of its own.
+        const sameLine = (a, b) => a.top < b.bottom && b.top < a.bottom;
+        assert.ok(sameLine(look.count, look.threshold) && look.threshold.left >= look.count.right, `${where}: count ${JSON.stringify(look.count)}, threshold ${JSON.stringify(look.threshold)}`);
+        const gap = look.age.left - look.threshold.right;
+        assert.ok(!sameLine(look.threshold, look.age) || gap >= 8, `${where}: the age ${JSON.stringify(look.age)} is ${gap.toFixed(1)} px from the figures ${JSON.stringify(look.threshold)}`);
+        assert.deepEqual(look.scroll, { page: [0, 0], dashboard: [0, 0] }, `${where}: nothing scrolls`);
+        for (const card of ["hub", "health"]) {
+          assert.ok(look[card].bottom <= look.statusBar.top + 0.5, `${where}: the ${card} card ends at ${look[card].bottom}, the status bar starts at ${look.statusBar.top}`);
+        }
+        assert.ok(look.statusBar.bottom <= 640.5, `${where}: the status bar ends at ${look.statusBar.bottom}`);
+        const age = sameLine(look.threshold, look.age) ? `${gap.toFixed(1)} px after the figures` : `on a line of its own, ${Math.round(look.health.right - look.age.right)} px from the card's right edge`;
+        console.log(`    ${where}: hub ${Math.round(look.hub.width)} px wide with ${Math.round(look.hubRoom)} px to spare below its buttons; health card ${Math.round(look.health.width)} px, age ${age}`);
+        await page.screenshot({ path: join(artifacts, `dashboard-900-${sidebar}.png`) });
+      }
+    },
+  },
   ...[
     { width: 1100, height: 720 },
     { width: 900, height: 640 },
@@ -1103,6 +1240,36 @@ export const tests = [
       await page.screenshot({ path: join(artifacts, "memory-long-url.png") });
     },
   },
+  ...[
+    { kind: "hyphenated", folder: "imported-from-the-old-workstation-2026-04-25" },
+    { kind: "unbroken", folder: "ImportedFromTheOldWorkstationWithEveryHookScript" },
+  ].map(({ kind, folder }) => ({
+    name: `memory browser at 900 x 640: a long ${kind} folder heading keeps its folder icon at full size and stays in its half`,
+    slug: `memory-long-folder-${kind}`,
+    async run({ page, base, artifacts }) {
+      await memoryWithLongNames(page, base, [
+        { path: `${folder}/handover.md`, tags: [], priority: "on-demand", sizeTokens: 120, weight: 1, lastModified: "2026-04-25" },
+      ]);
+      const heading = await visible(page.getByRole("group", { name: folder }).locator("p").first());
+      const look = await heading.evaluate((el) => {
+        const half = el.closest("[data-radix-scroll-area-viewport]");
+        const box = (node) => node.getBoundingClientRect().toJSON();
+        const range = document.createRange();
+        range.selectNodeContents(el);
+        return {
+          half: box(half),
+          heading: box(el),
+          text: range.getBoundingClientRect().toJSON(),
+          icons: [...half.querySelectorAll("[role=group] > p > svg")].map((svg) => [Math.round(svg.getBoundingClientRect().width), Math.round(svg.getBoundingClientRect().height)]),
+          sideways: half.scrollWidth - half.clientWidth,
+        };
+      });
+      assert.deepEqual(look.icons, [[12, 12], [12, 12], [12, 12]], "every folder icon at 12 x 12 px");
+      assertInside(look.text, look.half, "the folder heading");
+      assert.equal(look.sideways, 0, "the list does not scroll sideways");
+      await page.screenshot({ path: join(artifacts, `memory-long-folder-${kind}.png`) });
+    },
+  })),
   ...[
     {
       window: "selector",

@@ -72,7 +72,7 @@ export function DashboardPage() {
             <DocumentationHealthCard count={count} threshold={DOC_THRESHOLD} lastDocumented={lastDocumented} />
           </div>
         </Entrance>
-        <Entrance from={{ y: -40 }} delay={0.4} className="min-w-[200px] flex-1">
+        <Entrance from={{ y: -40 }} delay={0.4} className="min-w-[200px] flex-1 [container-type:inline-size]">
           <SessionHubCard />
         </Entrance>
         <Entrance from={{ x: 60, rotateY: -12 }} delay={0.5} className="w-[340px] min-w-[200px] shrink-[3]">

@@ -29,14 +29,16 @@ export function DocumentationHealthCard({ count, threshold = DOC_THRESHOLD, last
         </span>
       </div>
       <HealthBar count={count} fill={band.fill} className="h-[10px]" />
-      <div className="flex items-baseline justify-between">
+      {/* The age stays at the right: beside the figures, or beneath them where the column is too
+          narrow for both on one line. */}
+      <div className="flex flex-wrap items-baseline justify-between gap-x-2">
         <span>
           <span className={cn("font-display text-2xl font-bold", band.text)} data-testid="health-count">
             {count}
           </span>
           <span className="ml-1 text-sm text-muted-foreground">/ {threshold}</span>
         </span>
-        <span className="font-mono text-xs text-muted-foreground" data-testid="health-age">
+        <span className="ml-auto font-mono text-xs text-muted-foreground" data-testid="health-age">
           {age}
         </span>
       </div>

@@ -20,7 +20,13 @@ export function SessionHubCard() {
   useProjectsChanged(refresh);
 
   return (
-    <section className="brass-panel flex h-full flex-col gap-3 rounded-lg p-4" aria-labelledby="session-hub-title">
+    // Every text wraps rather than being cut. Where the column (a size container) is narrow, as in
+    // the main window with the sidebar expanded, they take more lines, and a tighter spacing keeps
+    // them all within the card's height.
+    <section
+      className="brass-panel flex h-full flex-col gap-3 rounded-lg p-4 [@container(max-width:14rem)]:gap-2 [@container(max-width:14rem)]:px-3"
+      aria-labelledby="session-hub-title"
+    >
       <div className="flex items-center gap-2">
         <span className="text-muted-foreground/60" aria-hidden>
           ⚙
@@ -32,11 +38,11 @@ export function SessionHubCard() {
       </div>
 
       <Button
-        className="w-full justify-start bg-accent text-accent-foreground hover:bg-accent/90"
+        className="h-auto min-h-10 w-full justify-start whitespace-normal bg-accent text-left text-accent-foreground hover:bg-accent/90"
         onClick={() => void openProjectSelector()}
       >
         <FolderOpen aria-hidden />
-        <span className="truncate">{project ? `Project: ${project}` : "Select Project"}</span>
+        <span className="min-w-0 [overflow-wrap:anywhere]">{project ? `Project: ${project}` : "Select Project"}</span>
       </Button>
 
       <p className="text-sm">Launch a Claude Code session in a new terminal window.</p>
@@ -56,7 +62,7 @@ export function SessionHubCard() {
             <Icon className="h-4 w-4 shrink-0 text-accent" aria-hidden />
             <span className="min-w-0">
               <span className="block text-sm font-medium">{label}</span>
-              <span className="block truncate text-xs text-muted-foreground">{sub}</span>
+              <span className="block text-xs text-muted-foreground">{sub}</span>
             </span>
           </button>
         ))}

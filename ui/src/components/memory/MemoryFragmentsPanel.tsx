@@ -91,8 +91,9 @@ export function MemoryFragmentsPanel({ fragments }: { fragments: MemoryFragment[
             {groupFragments(fragments).map((group) => (
               <div key={group.name} role="group" aria-label={group.name}>
                 <p className="mb-1 flex items-center gap-1.5 font-mono text-[10px] uppercase tracking-widest text-muted-foreground">
-                  <FolderOpen className="h-3 w-3" aria-hidden />
-                  {group.name}/
+                  <FolderOpen className="h-3 w-3 shrink-0" aria-hidden />
+                  {/* A long folder name wraps, anywhere if it has to, beside an icon of full size. */}
+                  <span className="min-w-0 [overflow-wrap:anywhere]">{group.name}/</span>
                 </p>
                 <div className="space-y-1">
                   {group.fragments.map((fragment) => (
