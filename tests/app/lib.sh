@@ -108,6 +108,20 @@ window_id() {
 }
 has_window() { [ -n "$(window_id "$1")" ]; }
 
+# In the XEmbed tray (start_display tray): the X window of the tray icon with this title.
+icon_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
+has_icon() { [ -n "$(icon_of "$1")" ]; }
+click_icon() { xdotool mousemove --window "$1" 12 12 click "$2"; }
+# menu_pick ICON N: right-clicks the tray icon and chooses the Nth enabled item of its menu.
+menu_pick() {
+  click_icon "$1" 3
+  sleep 0.6
+  local i
+  for ((i = 0; i < $2; i++)); do xdotool key Down; done
+  xdotool key Return
+}
+
+
 # geometry ID: "X Y W H" of the window's client area in root coordinates.
 geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
