@@ -28,7 +28,7 @@ descendants() {
 }
 
 cleanup() {
-  local pids pid i
+  local status=$? pids pid i
   # Web processes may leave their parent's process group: collect the whole tree first.
   pids=$(descendants "${GROUPS_STARTED[@]}" "${PIDS[@]}")
   for pid in "${GROUPS_STARTED[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
@@ -40,10 +40,27 @@ cleanup() {
     sleep 0.1
   done
   for pid in $alive; do kill -KILL "$pid" 2>/dev/null || true; done
+  # A critical warning of the toolkit is a fault of ours even when the test saw nothing wrong.
+  local criticals
+  criticals=$(app_criticals)
+  if [ -n "$criticals" ]; then
+    log "FAIL: the application logged critical warnings:"
+    echo "$criticals" >&2
+    status=1
+  fi
   [ -n "${WORK:-}" ] && rm -rf "$WORK"
-  return 0
+  exit "$status"
 }
 trap cleanup EXIT
+
+# The lines with "-CRITICAL" (Gtk-CRITICAL, GLib-GObject-CRITICAL, ...) in the application's logs.
+app_criticals() {
+  local f
+  for f in ${APP_LOG:+"$APP_LOG"} ${WORK:+"$WORK/second.log"}; do
+    [ -f "$f" ] && grep -h -e '-CRITICAL' "$f"
+  done
+  return 0
+}
 
 # wait_for SECONDS COMMAND...: retries the command every 100 ms until it succeeds.
 wait_for() {
@@ -93,10 +110,10 @@ app_setup() {
 }
 
 # start_app [ENV...]: starts the application in a process group of its own, in the environment
-# changed by ENV (as for env(1)); APP_PID is its id.
+# changed by ENV (as for env(1)); APP_PID is its id. Every start writes on at the end of APP_LOG.
 start_app() {
   APP_LOG="$WORK/app.log"
-  setsid env "$@" "$APP" >"$APP_LOG" 2>&1 &
+  setsid env "$@" "$APP" >>"$APP_LOG" 2>&1 &
   APP_PID=$!
   GROUPS_STARTED+=($APP_PID)
 }
@@ -106,6 +123,19 @@ window_id() {
   wmctrl -l | awk -v t="$1" '{ s = ""; for (i = 4; i <= NF; i++) s = s (i > 4 ? " " : "") $i; if (s == t) print $1 }' | head -n1
 }
 has_window() { [ -n "$(window_id "$1")" ]; }
+
+# In the XEmbed tray (start_display tray): the X window of the tray icon with this title.
+icon_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
+has_icon() { [ -n "$(icon_of "$1")" ]; }
+click_icon() { xdotool mousemove --window "$1" 12 12 click "$2"; }
+# menu_pick ICON N: right-clicks the tray icon and chooses the Nth enabled item of its menu.
+menu_pick() {
+  click_icon "$1" 3
+  sleep 0.6
+  local i
+  for ((i = 0; i < $2; i++)); do xdotool key Down; done
+  xdotool key Return
+}
 
 # geometry ID: "X Y W H" of the window's client area in root coordinates.
 geometry() {
@@ -141,7 +171,7 @@ expect_handed_over() {
   xdotool windowminimize "$main"
   wait_for 5 is_hidden "$main" || die "the dashboard did not minimize"
   set +e
-  env "$@" timeout 20 "$APP" --some-argument >"$WORK/second.log" 2>&1
+  env "$@" timeout 20 "$APP" --some-argument >>"$WORK/second.log" 2>&1
   code=$?
   set -e
   expect_eq "$code" 0 "second launch exit status"

@@ -514,6 +514,15 @@ Result<json::Value> GtkApp::shell_command(AppWindow& caller, const std::string& 
         return window_op([](AppWindow& w) -> Result<json::Value> {
             GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window));
             GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+            // The page asks after its press reached it, and a quick click or a tap is often
+            // released by then. The window manager moves the window until it sees the button
+            // go up, so a move begun after the release would follow the pointer until the next
+            // click: move only while the primary button is still down (the server's state).
+            GdkModifierType buttons = GdkModifierType(0);
+            gdk_device_get_state(pointer, gtk_widget_get_window(GTK_WIDGET(w.window)), nullptr,
+                                 &buttons);
+            if (!(buttons & GDK_BUTTON1_MASK))
+                return nullptr;
             int x = 0, y = 0;
             gdk_device_get_position(pointer, nullptr, &x, &y);
             gtk_window_begin_move_drag(w.window, 1, x, y, GDK_CURRENT_TIME);

@@ -87,7 +87,10 @@ class StatusIconTray : public GtkTray {
         } else {
             m_icon = gtk_status_icon_new();
         }
-        gtk_status_icon_set_name(m_icon, m_id.c_str());
+        // The title names the icon's window. No gtk_status_icon_set_name: the icon is embedded as
+        // soon as it exists when a tray runs, and setting the window's class then makes GTK
+        // replace that window, which ends in a Gdk-CRITICAL when the new one is mapped. The class
+        // stays the program's own, the same for both icons.
         gtk_status_icon_set_title(m_icon, m_id.c_str());
         if (!tooltip.empty()) gtk_status_icon_set_tooltip_text(m_icon, tooltip.c_str());
         if (!m_spec.menu.empty()) m_menu = GTK_MENU(g_object_ref_sink(build_menu(m_spec, m_app)));
