@@ -203,7 +203,9 @@ const std::array<Entry, 24> table = {{
      }},
     {"get_features", true, [](const Call&) { return wire(get_features()); }},
     {"get_retention_setting", true, [](const Call&) { return wire(get_retention_setting()); }},
-    {"set_retention_setting", true,
+    // The two writers of shared data files may wait for another process's lock (a few seconds
+    // at most): as tasks, so that the window never waits with them.
+    {"set_retention_setting", false,
      [](const Call& c) -> Answer {
          Args a(c);
          BRAMM_ARG(days, a.u32("days"));
@@ -227,7 +229,7 @@ const std::array<Entry, 24> table = {{
          BRAMM_ARG(root, a.optional_path("newProjectRoot"));
          return wire(import_project(*archive, *dest, *home, *bramm_home, *root));
      }},
-    {"set_retention_configured", true,
+    {"set_retention_configured", false,
      [](const Call& c) -> Answer {
          Args a(c);
          BRAMM_ARG(value, a.boolean("value"));

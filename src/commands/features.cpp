@@ -90,8 +90,8 @@ Result<Editable> read_for_edit(const fs::path& path, const std::string& command,
     return out;
 }
 
-// This process's queues of writers of the two files, in front of their lock files (the in-place
-// commands are served one at a time already; the queues keep any other caller in order too).
+// This process's queues of writers of the two files, in front of their lock files: the two
+// commands run as tasks (they may wait for another process), so several may be on their way.
 FifoLock& settings_queue() {
     static FifoLock* const queue = new FifoLock();
     return *queue;
@@ -161,6 +161,8 @@ Result<std::string> set_retention_setting(std::uint32_t days) {
     const fs::path path = *data_dir / "settings.json";
 
     auto hold = lock_data_file(settings_queue(), path);
+    if (!hold)
+        return fail("set_retention_setting: " + hold.error());
     auto settings = read_for_edit(path, "set_retention_setting", "settings.json", "settings.json");
     if (!settings)
         return fail(settings.error());
@@ -185,6 +187,8 @@ Result<void> set_retention_configured(bool value) {
     const fs::path path = *data_dir / features_file;
 
     auto hold = lock_data_file(features_queue(), path);
+    if (!hold)
+        return fail("set_retention_configured: " + hold.error());
     auto features = read_for_edit(path, "set_retention_configured", "features file", features_file);
     if (!features)
         return fail(features.error());

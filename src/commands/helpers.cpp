@@ -278,6 +278,11 @@ const char* kind_of(mode_t mode) {
     return "not a file";
 }
 
+// "'<path>' is a named pipe, not a regular file", and so on.
+std::string not_regular_text(const fs::path& shown, mode_t mode) {
+    return "'" + path_text(shown) + "' is " + kind_of(mode) + ", not a regular file";
+}
+
 } // namespace
 
 std::expected<RegularFile, ReadError> RegularFile::open(const fs::path& path) {
@@ -300,9 +305,8 @@ std::expected<RegularFile, ReadError> RegularFile::open_at(int dir_fd, const cha
     ::close(fd);
     if (S_ISDIR(st.st_mode))
         return std::unexpected(ReadError{ReadError::Kind::Other, describe_errno(EISDIR)});
-    return std::unexpected(ReadError{ReadError::Kind::NotRegular,
-                                     "'" + path_text(shown) + "' is " + kind_of(st.st_mode) +
-                                         ", not a regular file"});
+    return std::unexpected(
+        ReadError{ReadError::Kind::NotRegular, not_regular_text(shown, st.st_mode)});
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
@@ -364,10 +368,30 @@ Result<void> write_fd(int fd, std::string_view bytes, bool sync) {
     return {};
 }
 
-// Writes a whole file (create or truncate); with `sync`, flushes it to disk before closing.
+// Writes a whole file (create or truncate); with `sync`, flushes it to disk before closing. The
+// one open for writing of every writer: it never waits, not even on a named pipe without a
+// reader, and a pipe, a device or a socket in the file's place is refused as the readers refuse
+// it ("'<path>' is a named pipe, not a regular file") before a byte goes to it; a directory as
+// the system refuses it ("Is a directory (os error 21)").
 Result<void> write_all(const fs::path& path, std::string_view bytes, bool sync) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(describe_errno(errno));
+    // Truncated only once it is known to be a file.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        // A pipe without a reader and a socket cannot be opened at all (ENXIO).
+        const int err = errno;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            return fail(not_regular_text(path, st.st_mode));
+        return fail(describe_errno(err));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (st.st_mode != 0 && !S_ISREG(st.st_mode))
+            return fail(not_regular_text(path, st.st_mode));
+        return fail(describe_errno(err));
+    }
     if (auto w = write_fd(fd, bytes, sync); !w) {
         ::close(fd);
         return w;
@@ -430,22 +454,30 @@ fs::path with_suffix(const fs::path& target, std::string_view suffix) {
     return p;
 }
 
-// "<base>.tmp" or "<base>.tmp.<digits>.<digits>".
-bool is_staging_name(std::string_view name, std::string_view base) {
-    if (!name.starts_with(base)) return false;
-    name.remove_prefix(base.size());
-    if (!name.starts_with(".tmp")) return false;
-    name.remove_prefix(4);
-    if (name.empty()) return true;
-    for (int part = 0; part < 2; ++part) {
-        if (!name.starts_with('.')) return false;
-        name.remove_prefix(1);
+// The file a staging name stands for: "<base>.tmp" (as older writers named it) or
+// "<base>.tmp.<digits>.<digits>" gives <base>; any other name gives nothing.
+std::optional<std::string_view> staged_for(std::string_view name) {
+    auto strip_number = [](std::string_view& rest) {
         std::size_t digits = 0;
-        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
-        if (digits == 0) return false;
-        name.remove_prefix(digits);
-    }
-    return name.empty();
+        while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' &&
+               rest[rest.size() - 1 - digits] <= '9')
+            ++digits;
+        if (digits == 0 || digits == rest.size() || rest[rest.size() - 1 - digits] != '.')
+            return false;
+        rest.remove_suffix(digits + 1);
+        return true;
+    };
+    std::string_view rest = name;
+    // Either no number at the end, or two.
+    if (strip_number(rest) && !strip_number(rest))
+        return std::nullopt;
+    if (rest.size() <= 4 || !rest.ends_with(".tmp"))
+        return std::nullopt;
+    return rest.substr(0, rest.size() - 4);
+}
+
+bool is_staging_name(std::string_view name, std::string_view base) {
+    return staged_for(name) == base;
 }
 
 void remove_staging_beside(const fs::path& file) {
@@ -460,6 +492,10 @@ void remove_staging_beside(const fs::path& file) {
 }
 
 } // namespace
+
+bool is_staging_file_name(std::string_view name) {
+    return staged_for(name).has_value();
+}
 
 fs::path staging_path(const fs::path& file) {
     return with_suffix(file, ".tmp." + std::to_string(::getpid()) + "." +

@@ -109,7 +109,9 @@ std::expected<std::string, ReadError> read_file(const fs::path& path);
 // Reads a whole file and requires valid UTF-8 ("stream did not contain valid UTF-8" otherwise).
 std::expected<std::string, ReadError> read_text_file(const fs::path& path);
 
-// Writes a whole file in place (create or truncate); the system's description on failure.
+// Writes a whole file in place (create or truncate); the system's description on failure. Like
+// every writer here it never waits on what stands in the file's place: a named pipe, a device
+// or a socket is refused ("'<path>' is a named pipe, not a regular file"), as RegularFile does.
 Result<void> write_file(const fs::path& path, std::string_view bytes);
 
 // Creates a file that does not exist yet with its whole content at once: the bytes go to an
@@ -129,6 +131,10 @@ fs::path resolve_links(const fs::path& path);
 
 // A staging name beside `file` that no other writer uses: "<file>.tmp.<pid>.<n>".
 fs::path staging_path(const fs::path& file);
+
+// True for a staging file's name, "<name>.tmp.<pid>.<n>" as staging_path gives it or "<name>.tmp"
+// as older writers named it: a file on its way to its real name, never a change of it.
+bool is_staging_file_name(std::string_view name);
 
 // Removes the staging files that writers killed before renaming them left beside `file`, its
 // backup "<file>.bak" and, for a link, the file it points at: "<name>.tmp" and

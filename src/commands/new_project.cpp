@@ -68,6 +68,8 @@ Result<void> register_new_project(std::string_view command, const std::filesyste
                                   const json::Value& entry) {
     const std::string prefix = std::string(command) + ": ";
     auto guard = lock_registry(data_dir);
+    if (!guard)
+        return fail(prefix + guard.error());
     auto doc = read_registry_document(data_dir);
     if (!doc) {
         const char* what = doc.error().stage == RegistryLoadError::Stage::Read

@@ -9,7 +9,7 @@
 // then the lock file other processes of the program take) from before their read until after
 // their write:
 //
-//     auto guard = lock_registry(data_dir);
+//     auto guard = lock_registry(data_dir);                // error: it stayed held too long
 //     auto doc = read_registry_document(data_dir);          // error: stage + message
 //     if (json::Value* entry = find_project_entry(*doc, id)) ...
 //     auto written = write_registry_document(data_dir, *doc); // the file output form

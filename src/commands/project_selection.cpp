@@ -55,6 +55,8 @@ Result<std::string> update_project_setting(const std::string& id, const std::str
     if (!data_dir) return fail("update_project_setting: " + data_dir.error());
 
     auto guard = lock_registry(*data_dir);
+    if (!guard)
+        return fail("update_project_setting: " + guard.error());
     auto doc = read_registry_document(*data_dir);
     if (!doc) return fail(doc.error().message);
     json::Value* entry = find_project_entry(*doc, id);
@@ -63,7 +65,7 @@ Result<std::string> update_project_setting(const std::string& id, const std::str
     // Written deeper than its readers accept, the registry could never be read again.
     if (json::nesting_depth(*doc) > json::max_depth) return fail("value nested too deeply");
     if (auto w = write_registry_document(*data_dir, *doc); !w) return fail(w.error());
-    guard.release();
+    guard->release();
     return "Updated " + key + " for " + id;
 }
 

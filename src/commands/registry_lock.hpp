@@ -11,16 +11,22 @@
 //                                                   // released when `guard` goes out of scope,
 //                                                   // on every path (returns, exceptions)
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "result.hpp"
 
 namespace bramm {
 
 // A mutual-exclusion lock that admits waiters strictly in the order in which they asked
-// (a ticket lock). No time-out; one holder at a time; guards nothing but what its users agree on.
+// (a ticket lock). One holder at a time; guards nothing but what its users agree on.
 class FifoLock {
   public:
     // Holds the lock until destroyed (or release()d). Movable, not copyable.
@@ -51,6 +57,9 @@ class FifoLock {
 
     // Waits until every earlier asker has been admitted and has released, then holds the lock.
     Guard lock();
+    // The same, but gives up at `deadline` (nothing held) and leaves the line: later askers are
+    // admitted as if it had never asked.
+    std::optional<Guard> lock_until(std::chrono::steady_clock::time_point deadline);
 
     // How many callers are waiting now (the holder not counted).
     std::uint64_t waiting() const;
@@ -67,6 +76,7 @@ class FifoLock {
     std::uint64_t m_next_ticket = 0;
     std::uint64_t m_serving = 0;
     bool m_held = false;
+    std::set<std::uint64_t> m_abandoned; // tickets of askers that gave up, skipped when reached
     std::function<void(std::uint64_t)> m_observer;
 };
 
@@ -74,11 +84,19 @@ class FifoLock {
 // also when several threads ask at the same time) and never destroyed.
 FifoLock& projects_json_mutex();
 
+// How long a writer waits for a data file's lock (its turn in this process and the lock file)
+// before it gives up. A writer holds the lock for one read, change and replace of a small file,
+// at most about a second even with every retry of the replacement; a holder that keeps it
+// longer is stuck (a writer stopped with Ctrl-Z, a hung script), and waiting on would leave the
+// caller without an answer.
+inline constexpr std::chrono::seconds data_file_lock_wait{5};
+
 // A writer's hold on a data file that several processes of the program may change at once
 // (projects.json, settings.json, tavrickbramm-features.json), from before its read until after
 // its write:
 //
 //     auto hold = lock_data_file(queue, data_dir / "settings.json");
+//     if (!hold) return fail("<command>: " + hold.error());   // nothing was written
 //     ... read, change, replace the file ...
 //                                    // released when `hold` goes out of scope
 //
@@ -87,7 +105,8 @@ FifoLock& projects_json_mutex();
 // takes the same way. The lock lives in a file of its own because the data files are replaced by
 // rename (a lock on the file itself would stay on the replaced copy) and must keep their bytes;
 // the lock file is created once, never written, and no reader looks at it. The system drops the
-// lock when its holder dies, so a killed writer never blocks the next one.
+// lock when its holder dies, so a killed writer never blocks the next one; one that lives on
+// without letting go makes the next one give up after `wait`.
 //
 // Once held, the staging files that an earlier writer left beside the file (one killed between
 // writing and renaming them) are removed: every writer stages under the lock, so none of them
@@ -108,15 +127,23 @@ class DataFileLock {
     bool across_processes() const { return m_fd >= 0; }
 
   private:
-    friend DataFileLock lock_data_file(FifoLock& queue, const std::filesystem::path& file);
+    friend Result<DataFileLock> lock_data_file(FifoLock& queue, const std::filesystem::path& file,
+                                               std::chrono::milliseconds wait);
     DataFileLock(FifoLock::Guard turn, int fd) : m_turn(std::move(turn)), m_fd(fd) {}
     FifoLock::Guard m_turn;
     int m_fd;
 };
 
-DataFileLock lock_data_file(FifoLock& queue, const std::filesystem::path& file);
+// Waits at most `wait` in all for the turn and the lock file. When the time is up: "timed out
+// after 5 s waiting for the lock '<file>.lock', held by another writer; <file name> was not
+// changed", for the caller to put its command's name before.
+Result<DataFileLock> lock_data_file(FifoLock& queue, const std::filesystem::path& file,
+                                    std::chrono::milliseconds wait = data_file_lock_wait);
 
 // <data dir>/projects.json, in projects_json_mutex()'s order.
-DataFileLock lock_registry(const std::filesystem::path& data_dir);
+Result<DataFileLock> lock_registry(const std::filesystem::path& data_dir);
+
+// True for the name of a data file's lock file, "<file>.lock": it is never a change of the file.
+bool is_lock_file_name(std::string_view name);
 
 } // namespace bramm

@@ -32,6 +32,42 @@ bool is_system_directory(const std::string& directory) {
     return u.starts_with("/WINDOWS");
 }
 
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// A path that names the same folder whatever the working folder: it begins with a separator
+// ("/x", and read as Windows paths are on every platform, "\x", "\\server\share" and
+// "\\?\C:\x") or with a drive letter, a colon and a separator ("C:\x", "C:/x"). "C:x" is
+// relative to the drive's working folder.
+bool is_full_path(std::string_view path) {
+    if (!path.empty() && is_separator(path[0]))
+        return true;
+    const bool letter =
+        !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path.size() >= 3 && path[1] == ':' && is_separator(path[2]);
+}
+
+// Where a typed directory lands: "~" and "~/..." in the user's home folder, a full path as it
+// is. Any other relative path is refused: it would land in whatever folder the program was
+// started from, and every later check or launch would look for it from another one.
+Result<std::string> placed_directory(const std::string& directory) {
+    std::string placed = directory;
+    if (directory == "~" || directory.starts_with("~/")) {
+        auto home = home_dir();
+        if (!home)
+            return fail("cannot resolve '" + directory + "': cannot determine home directory");
+        std::string root = home->string();
+        while (root.size() > 1 && root.ends_with('/'))
+            root.pop_back();
+        placed = directory == "~" ? root : (root == "/" ? "" : root) + directory.substr(1);
+    }
+    if (!is_full_path(placed))
+        return fail("directory '" + directory +
+                    "' is relative; give a full path or one that begins with ~/");
+    return placed;
+}
+
 // Today's UTC date; a clock before the epoch counts as the epoch.
 std::string today() {
     const std::time_t now = std::time(nullptr);
@@ -84,8 +120,11 @@ Result<std::string> scaffold_project(const std::string& name, const std::string&
         return fail(prefix + "invalid project ID '" + id +
                     "': an ID must not contain \"/\", \"\\\" or \":\"");
     if (auto listed = precheck_registry(command, *data_dir, id); !listed) return fail(listed.error());
+    auto placed = placed_directory(directory);
+    if (!placed)
+        return fail(prefix + placed.error());
 
-    const fs::path dir(directory);
+    const fs::path dir(*placed);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail(prefix + "failed to create directory: " + describe_error(ec));
@@ -120,9 +159,10 @@ Result<std::string> scaffold_project(const std::string& name, const std::string&
     for (std::size_t i = 1; i < std::size(targets); ++i)
         if (auto w = write(targets[i]); !w) return fail(w.error());
 
-    auto entry = new_project_entry(replace_char_with_slash(directory, '\\'), name, id, upper_id, description);
+    auto entry =
+        new_project_entry(replace_char_with_slash(*placed, '\\'), name, id, upper_id, description);
     if (auto r = register_new_project(command, *data_dir, entry); !r) return fail(r.error());
-    return "Scaffolded project '" + name + "' at " + directory;
+    return "Scaffolded project '" + name + "' at " + *placed;
 }
 
 } // namespace bramm

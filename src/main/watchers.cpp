@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "commands/helpers.hpp"
+#include "commands/registry_lock.hpp"
 #include "main/windows.hpp"
 #include "shell/file_watch.hpp"
 
@@ -23,6 +24,12 @@ bool sleep_for(std::chrono::milliseconds duration, std::stop_token stop) {
     std::unique_lock lock(m);
     cv.wait_for(lock, stop, duration, [] { return false; });
     return !stop.stop_requested();
+}
+
+// The files writers keep beside the data files, which change when nothing was published: the
+// lock files (created by the first writer, opened by every one) and the staging files.
+bool is_writers_own(std::string_view name) {
+    return is_lock_file_name(name) || is_staging_file_name(name);
 }
 
 } // namespace
@@ -57,7 +64,8 @@ void watch_projects_file(std::shared_ptr<AppHandle> app, std::stop_token stop,
     FileWatcher& watcher = **created;
     std::stop_callback on_stop(stop, [&] { watcher.close(); });
 
-    if (!watcher.watch(path) && path.has_parent_path()) (void)watcher.watch(path.parent_path());
+    if (!watcher.watch(path) && path.has_parent_path())
+        (void)watcher.watch(path.parent_path(), is_writers_own);
 
     for (;;) {
         if (!watcher.wait()) return;

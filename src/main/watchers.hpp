@@ -22,9 +22,9 @@ void watch_selection_request(std::shared_ptr<AppHandle> app, std::filesystem::pa
                              std::chrono::milliseconds interval = selection_poll_interval);
 
 // Watches projects.json of the data directory (or the directory itself when the file cannot be
-// watched) and emits "projects-changed" once per burst of changes, `settle` after its first
-// notification. Ends when the data directory cannot be resolved, the facility cannot be
-// started, or `stop` is requested.
+// watched, where the writers' lock and staging files do not count) and emits "projects-changed"
+// once per burst of changes, `settle` after its first notification. Ends when the data directory
+// cannot be resolved, the facility cannot be started, or `stop` is requested.
 void watch_projects_file(std::shared_ptr<AppHandle> app, std::stop_token stop = {},
                          std::chrono::milliseconds settle = projects_settle_time);
 

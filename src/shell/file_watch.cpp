@@ -15,7 +15,16 @@ namespace bramm {
 
 struct FileWatcher::Watch {
     int wd;
-    std::string name; // empty: the whole directory; else only this entry of it
+    std::string name;  // empty: the whole directory; else only this entry of it
+    NameFilter ignore; // for the whole directory: entries that do not count
+
+    bool concerns(int event_wd, const std::string& entry) const {
+        if (event_wd != wd)
+            return false;
+        if (!name.empty())
+            return name == entry;
+        return entry.empty() || !ignore || !ignore(entry);
+    }
 };
 
 namespace {
@@ -43,7 +52,7 @@ FileWatcher::~FileWatcher() {
     ::close(m_wake);
 }
 
-Result<void> FileWatcher::watch(const std::filesystem::path& path) {
+Result<void> FileWatcher::watch(const std::filesystem::path& path, NameFilter ignore) {
     std::error_code ec;
     auto status = std::filesystem::status(path, ec);
     if (ec) return fail(describe_error(ec));
@@ -55,7 +64,7 @@ Result<void> FileWatcher::watch(const std::filesystem::path& path) {
     }
     int wd = ::inotify_add_watch(m_fd, dir.c_str(), entry_events | IN_ONLYDIR);
     if (wd < 0) return fail(describe_errno(errno));
-    m_watches->push_back({wd, name});
+    m_watches->push_back({wd, name, name.empty() ? std::move(ignore) : NameFilter{}});
     // A file kept elsewhere and linked here changes where it lives: watch that entry too.
     if (!name.empty()) {
         const std::filesystem::path target = resolve_links(path);
@@ -63,7 +72,8 @@ Result<void> FileWatcher::watch(const std::filesystem::path& path) {
             const std::filesystem::path target_dir =
                 target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
             int twd = ::inotify_add_watch(m_fd, target_dir.c_str(), entry_events | IN_ONLYDIR);
-            if (twd >= 0) m_watches->push_back({twd, target.filename().string()});
+            if (twd >= 0)
+                m_watches->push_back({twd, target.filename().string(), {}});
         }
     }
     return {};
@@ -80,7 +90,8 @@ bool FileWatcher::read_pending() {
             std::string entry = ev->len ? std::string(ev->name) : std::string();
             if (ev->mask & IN_Q_OVERFLOW) relevant = true; // an error report counts as a change
             for (const auto& w : *m_watches)
-                if (w.wd == ev->wd && (w.name.empty() || w.name == entry)) relevant = true;
+                if (w.concerns(ev->wd, entry))
+                    relevant = true;
             p += sizeof(inotify_event) + ev->len;
         }
     }

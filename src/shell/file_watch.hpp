@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "commands/result.hpp"
@@ -21,9 +23,13 @@ class FileWatcher {
     FileWatcher(const FileWatcher&) = delete;
     FileWatcher& operator=(const FileWatcher&) = delete;
 
+    // Tells, from an entry's name, that what happens to it is no change worth reporting.
+    using NameFilter = std::function<bool(std::string_view name)>;
+
     // Watches an existing file (writes, attribute changes, creation, deletion, replacement) or
-    // directory (the same for every entry directly in it). Fails when the path does not exist.
-    Result<void> watch(const std::filesystem::path& path);
+    // directory (the same for every entry directly in it, except the entries `ignore` names).
+    // Fails when the path does not exist.
+    Result<void> watch(const std::filesystem::path& path, NameFilter ignore = {});
 
     // Waits for the next notification. True when one arrived; false when the timeout passed or
     // the watcher was closed. Without a timeout it waits until a notification or close().

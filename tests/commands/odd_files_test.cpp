@@ -1,20 +1,24 @@
 // Every reader of the data directory and of a project's files, with a named pipe, a folder, a
 // link to a device that never ends, or a dangling link in the place of the file it reads. Each
 // command must answer within a deadline, through the same dispatcher the webview uses: it either
-// refuses the file with a text naming it or takes its fallback for that file.
+// refuses the file with a text naming it or takes its fallback for that file. The writers of
+// the session files meet a named pipe, a device or a socket in the place of the file they write.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "support/scratch.hpp"
@@ -29,7 +33,7 @@ using namespace std::chrono_literals;
 // Far beyond what any of these calls needs, short enough to report a hang as a failure.
 constexpr auto deadline = 5s;
 
-enum class Odd { Pipe, Directory, Device, Dangling };
+enum class Odd { Pipe, Directory, Device, Dangling, Socket };
 
 const char* odd_name(Odd odd) {
     switch (odd) {
@@ -37,8 +41,22 @@ const char* odd_name(Odd odd) {
     case Odd::Directory: return "Directory";
     case Odd::Device: return "DeviceLink";
     case Odd::Dangling: return "DanglingLink";
+    case Odd::Socket:
+        return "Socket";
     }
     return "?";
+}
+
+// A listening-less Unix socket bound at `path`; the socket file stays when it is closed.
+void make_socket(const fs::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.native().size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
 }
 
 // Puts the odd thing at `path`, creating its parent folders.
@@ -49,6 +67,9 @@ void make_odd(Odd odd, const fs::path& path) {
     case Odd::Directory: fs::create_directories(path); break;
     case Odd::Device: fs::create_symlink("/dev/zero", path); break;
     case Odd::Dangling: fs::create_symlink(path.parent_path() / "gone" / "nothing", path); break;
+    case Odd::Socket:
+        make_socket(path);
+        break;
     }
 }
 
@@ -75,6 +96,9 @@ std::optional<Result<std::string>> call_with_deadline(const std::string& name,
         caller.join();
         return future.get();
     }
+    // A reader of our own lets a writer that waits for one go on; it stays open until the call
+    // has answered, so that the writer's write does not meet a closed pipe.
+    const int pipe_reader = odd == Odd::Pipe ? ::open(odd_path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     for (int i = 0; i < 50 && future.wait_for(0s) != std::future_status::ready; ++i) {
         if (odd == Odd::Pipe) {
             int fd = ::open(odd_path.c_str(), O_WRONLY | O_NONBLOCK);
@@ -82,6 +106,8 @@ std::optional<Result<std::string>> call_with_deadline(const std::string& name,
         }
         std::this_thread::sleep_for(100ms);
     }
+    if (pipe_reader >= 0)
+        ::close(pipe_reader);
     if (future.wait_for(0s) != std::future_status::ready) {
         std::fprintf(stderr, "%s did not answer within %lld s on %s and cannot be stopped\n",
                      name.c_str(), static_cast<long long>(deadline.count()), odd_name(odd));
@@ -260,5 +286,80 @@ TEST_P(OddFile, AnswersWithinTheDeadline) {
 INSTANTIATE_TEST_SUITE_P(Readers, OddFile, testing::ValuesIn(cases()), [](const auto& info) {
     return std::string(info.param.reader->name) + odd_name(info.param.odd);
 });
+
+struct Writer {
+    const char* name;
+    const char* command;
+    const char* args;
+    const char* file; // the file the command writes, below the data directory
+    // The answer's beginning when the command refuses the file, followed by the refusal;
+    // null: the command answers `answer` all the same.
+    const char* refused = nullptr;
+    const char* answer = nullptr;
+};
+
+const Writer writers[] = {
+    {"Selection", "select_project", R"({"id":"demo"})", "session-env/tauri-selection",
+     "select_project: failed to write selection: "},
+    {"ActiveProject", "select_project", R"({"id":"demo"})", "session-env/active-project",
+     "select_project: failed to write active project: "},
+    {"DocumentationMarker", "trigger_documentation", "{}", "session-env/doc-trigger",
+     "trigger_documentation: failed to write marker: "},
+    // A stamp that cannot be written goes unreported.
+    {"DocumentationStamp", "reset_turn_count", "{}", "session-env/last-doc-timestamp", nullptr,
+     "\"Reset 0 counter file(s)\""},
+};
+
+struct WriterCase {
+    const Writer* writer;
+    Odd odd;
+};
+
+std::vector<WriterCase> writer_cases() {
+    std::vector<WriterCase> out;
+    for (const Writer& w : writers)
+        for (Odd odd : {Odd::Pipe, Odd::Device, Odd::Socket})
+            if (w.refused || odd == Odd::Pipe)
+                out.push_back({&w, odd});
+    return out;
+}
+
+void PrintTo(const WriterCase& c, std::ostream* os) {
+    *os << c.writer->name << odd_name(c.odd);
+}
+
+class OddTarget : public testing::TestWithParam<WriterCase> {};
+
+TEST_P(OddTarget, RefusedWithoutWaiting) {
+    const Writer& writer = *GetParam().writer;
+    const Odd odd = GetParam().odd;
+    ScratchHome home;
+    const fs::path path = home.dir() / writer.file;
+    // The device is one that takes every write: only a refusal keeps the answer from landing there.
+    if (odd == Odd::Device) {
+        fs::create_directories(path.parent_path());
+        fs::create_symlink("/dev/null", path);
+    } else {
+        make_odd(odd, path);
+    }
+
+    auto answer = call_with_deadline(writer.command, writer.args, odd, path);
+    ASSERT_TRUE(answer) << writer.command << " did not answer within the deadline";
+    if (!writer.refused) {
+        expect_answer(*answer, true, writer.answer);
+        return;
+    }
+    const char* what = odd == Odd::Pipe     ? "a named pipe"
+                       : odd == Odd::Socket ? "a socket"
+                                            : "a character device";
+    expect_answer(*answer, false,
+                  std::string(writer.refused) + "'" + path.string() + "' is " + what +
+                      ", not a regular file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OddTarget, testing::ValuesIn(writer_cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.writer->name) + odd_name(info.param.odd);
+                         });
 
 } // namespace

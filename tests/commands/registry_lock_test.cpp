@@ -7,10 +7,15 @@
 #include <thread>
 #include <vector>
 
+#include <future>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +103,32 @@ TEST(FifoLock, MovedGuardReleasesOnce) {
     EXPECT_EQ(next.ticket(), 1u);
 }
 
+TEST(FifoLock, AnAskerThatGivesUpLeavesTheLine) {
+    FifoLock lock;
+    auto holder = lock.lock();
+    std::optional<FifoLock::Guard> gave_up;
+    std::thread impatient(
+        [&] { gave_up = lock.lock_until(std::chrono::steady_clock::now() + 50ms); });
+    wait_for_waiters(lock, 1);
+    std::atomic<bool> admitted{false};
+    std::thread patient([&] {
+        auto guard = lock.lock();
+        admitted = true;
+    });
+    impatient.join();
+    EXPECT_FALSE(gave_up);
+    wait_for_waiters(lock, 1);
+    EXPECT_FALSE(admitted);
+    // The ticket of the one that gave up is passed over, not waited for.
+    holder.release();
+    patient.join();
+    EXPECT_TRUE(admitted);
+    EXPECT_EQ(lock.waiting(), 0u);
+    auto next = lock.lock_until(std::chrono::steady_clock::now());
+    ASSERT_TRUE(next) << "a free lock is taken even at the deadline";
+    EXPECT_EQ(next->ticket(), 3u);
+}
+
 TEST(ProjectsJsonMutex, IsOneLockForTheProcess) {
     std::vector<FifoLock*> seen(8);
     std::vector<std::thread> threads;
@@ -113,7 +144,7 @@ pid_t hold_in_child(const fs::path& file, std::chrono::milliseconds hold, int re
     if (pid == 0) {
         FifoLock queue;
         auto held = lock_data_file(queue, file);
-        const char yes = held.across_processes() ? 'y' : 'n';
+        const char yes = held && held->across_processes() ? 'y' : 'n';
         (void)!::write(ready, &yes, 1);
         std::this_thread::sleep_for(hold);
         std::FILE* marker = std::fopen((file.string() + ".released").c_str(), "w");
@@ -148,14 +179,15 @@ TEST_P(DataFileLockAcrossProcesses, WaitsForTheOtherProcessUntilItReleasesOrDies
     const auto asked = std::chrono::steady_clock::now();
     auto mine = lock_data_file(queue, file);
     const auto waited = std::chrono::steady_clock::now() - asked;
-    EXPECT_TRUE(mine.across_processes());
+    ASSERT_TRUE(mine) << mine.error();
+    EXPECT_TRUE(mine->across_processes());
     if (GetParam().kill_holder) {
         EXPECT_LT(waited, 300ms) << "a dead holder's lock is dropped at once";
         EXPECT_FALSE(fs::exists(home.dir() / "settings.json.released"));
     } else {
         EXPECT_TRUE(fs::exists(home.dir() / "settings.json.released")) << "admitted while held";
     }
-    mine.release();
+    mine->release();
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::close(fds[0]);
@@ -187,7 +219,7 @@ TEST(DataFileLock, RemovesWhatKilledWritersStagedAndNothingElse) {
     FifoLock queue;
     {
         auto held = lock_data_file(queue, home.dir() / "settings.json");
-        ASSERT_TRUE(held.across_processes());
+        ASSERT_TRUE(held && held->across_processes());
     }
     for (const auto& name : stale) EXPECT_FALSE(fs::exists(home.dir() / name)) << name;
     for (const auto& name : kept) EXPECT_EQ(home.read(name), "keep") << name;
@@ -198,9 +230,156 @@ TEST(DataFileLock, AMissingFolderLeavesTheTurnOfThisProcessAlone) {
     ScratchHome home;
     FifoLock queue;
     auto held = lock_data_file(queue, home.dir() / "not-there" / "settings.json");
-    EXPECT_FALSE(held.across_processes());
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(held->across_processes());
     EXPECT_EQ(queue.waiting(), 0u);
     EXPECT_FALSE(fs::exists(home.dir() / "not-there"));
 }
+
+// Another process that has taken a lock file and does not let go (a writer stopped with
+// Ctrl-Z, a hung script): a child that locks it the way every writer does and then sleeps until
+// it is killed, which the destructor does.
+class StuckHolder {
+  public:
+    explicit StuckHolder(const fs::path& lock) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            const char yes = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &yes, 1);
+            for (;;)
+                ::pause();
+        }
+        char got = 0;
+        if (m_pid > 0 && ::read(ready[0], &got, 1) == 1)
+            m_holding = got == 'y';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~StuckHolder() { let_go(); }
+    bool holding() const { return m_holding; }
+    void let_go() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
+// Every file below `root` with its content.
+std::map<std::string, std::string> contents(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out[fs::relative(e.path(), root).string()] = e.is_directory() ? "<dir>" : slurp(e.path());
+    return out;
+}
+
+struct StuckCase {
+    const char* name;
+    const char* command;
+    const char* args; // {work}: a folder outside the data directory
+    const char* file; // the data file whose lock is held
+    std::vector<std::pair<const char*, const char*>> setup;
+};
+
+void PrintTo(const StuckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const demo_registry =
+    R"({"defaults":{"newProjectBase":"/p","templatePath":"/t"},"projects":[)"
+    R"({"claudeMd":"/w/CLAUDE.md","description":"","directory":"/w","id":"demo",)"
+    R"("name":"Demo","progressFile":"/w/P.md","requireDocumentation":true}]})";
+
+class StuckLock : public testing::TestWithParam<StuckCase> {};
+
+// Called as the window calls it (invoke_handler on the window's thread), a writer whose lock
+// another process keeps gives the thread back at once, gives up after the bound with a text
+// naming the lock file, and leaves the data directory as it was.
+TEST_P(StuckLock, GivesUpInBoundedTimeNamingTheLockAndWritesNothing) {
+    const StuckCase& c = GetParam();
+    ScratchHome home;
+    TempDir work;
+    for (auto [relative, text] : c.setup)
+        home.write(relative, text);
+    const fs::path lock = home.dir() / (std::string(c.file) + ".lock");
+    StuckHolder holder(lock);
+    ASSERT_TRUE(holder.holding());
+    const auto before = contents(home.dir());
+
+    std::string args = c.args;
+    if (auto at = args.find("{work}"); at != std::string::npos)
+        args.replace(at, 6, work.path().string());
+    auto promise = std::make_shared<std::promise<Result<std::string>>>();
+    auto future = promise->get_future();
+    Call call;
+    call.name = c.command;
+    call.payload = *json::parse(args);
+    call.app = std::make_shared<HeadlessApp>();
+    call.respond = [promise](Result<std::string> r) { promise->set_value(std::move(r)); };
+
+    const auto asked = std::chrono::steady_clock::now();
+    std::promise<void> returned;
+    auto given_back = returned.get_future();
+    std::thread window([&] {
+        invoke_handler(std::move(call), test_runtime());
+        returned.set_value();
+    });
+    const bool window_free = given_back.wait_for(1s) == std::future_status::ready;
+    const bool answered = future.wait_for(data_file_lock_wait + 5s) == std::future_status::ready;
+    const auto took = std::chrono::steady_clock::now() - asked;
+    // Never hang the suite: once the holder lets go, whatever still waits goes on.
+    holder.let_go();
+    window.join();
+    EXPECT_TRUE(window_free) << c.command << " held the window's thread while it waited";
+    ASSERT_TRUE(answered) << c.command << " gave no answer within "
+                          << (data_file_lock_wait + 5s).count() << " s while the lock was held";
+    auto answer = future.get();
+    ASSERT_FALSE(answer) << *answer;
+    EXPECT_EQ(answer.error(), std::string(c.command) + ": timed out after " +
+                                  std::to_string(data_file_lock_wait.count()) +
+                                  " s waiting for the lock '" + lock.string() +
+                                  "', held by another writer; " + c.file + " was not changed");
+    EXPECT_GE(took, data_file_lock_wait - 100ms) << "a lock held for a moment is waited for";
+    EXPECT_LT(took, data_file_lock_wait + 2s);
+    EXPECT_EQ(contents(home.dir()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, StuckLock,
+    testing::Values(StuckCase{"SettingChange",
+                              "update_project_setting",
+                              R"({"id":"demo","key":"name","value":"x"})",
+                              "projects.json",
+                              {{"projects.json", demo_registry}}},
+                    StuckCase{"Scaffold",
+                              "scaffold_project",
+                              R"({"name":"N","id":"n","directory":"{work}/n","description":""})",
+                              "projects.json",
+                              {{"projects.json", demo_registry}}},
+                    StuckCase{"Import",
+                              "import_session",
+                              R"({"directory":"{work}","name":"N","id":"n","description":""})",
+                              "projects.json",
+                              {{"projects.json", demo_registry}}},
+                    StuckCase{"Retention",
+                              "set_retention_setting",
+                              R"({"days":7})",
+                              "settings.json",
+                              {{"settings.json", R"({"cleanupPeriodDays": 30})"}}},
+                    StuckCase{"RetentionConfigured",
+                              "set_retention_configured",
+                              R"({"value":true})",
+                              "tavrickbramm-features.json",
+                              {{"tavrickbramm-features.json", R"({"version": 1})"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "commands/json.hpp"
+#include "commands/runtime.hpp"
 #include "support/scratch.hpp"
 
 using namespace bramm;
@@ -42,14 +43,19 @@ std::string rewritten(const std::string& doc, const char* key, const json::Value
 }
 
 // Loops forever in the child: alternately 7 and 30 days, false and true, counting finished
-// rounds in `rounds` (shared with the parent).
+// rounds in `rounds` (shared with the parent). The commands run as tasks, on a runtime of the
+// child's own (the forked child has none of the parent's worker threads).
 [[noreturn]] void writer(int ready_fd, std::atomic<long>* rounds) {
+    TaskRuntime runtime(1);
+    auto invoke = [&](const char* name, const char* args) {
+        return invoke_and_wait(name, json::parse(args).value(), nullptr, runtime);
+    };
     const char ready = 'r';
     (void)!::write(ready_fd, &ready, 1);
     for (long i = 0;; ++i) {
-        auto days = call("set_retention_setting", i % 2 ? R"({"days":30})" : R"({"days":7})");
+        auto days = invoke("set_retention_setting", i % 2 ? R"({"days":30})" : R"({"days":7})");
         auto flag =
-            call("set_retention_configured", i % 2 ? R"({"value":true})" : R"({"value":false})");
+            invoke("set_retention_configured", i % 2 ? R"({"value":true})" : R"({"value":false})");
         if (!days || !flag)
             ::_exit(3);
         rounds->fetch_add(1);

@@ -270,7 +270,83 @@ TEST_P(ScaffoldAllowed, LooksLikeASystemFolderButIsNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScaffoldAllowed,
-                         testing::Values("C:\\Users\\Windows", "\\Program Files\\x", "\\\\?\\C:\\Windows\\p",
-                                         "\\\\server\\Windows\\p", "Windows"));
+                         testing::Values("C:\\Users\\Windows", "\\Program Files\\x",
+                                         "\\\\?\\C:\\Windows\\p", "\\\\server\\Windows\\p",
+                                         "C:/Users/u/p"));
+
+// Where a typed directory lands: "~" is the home folder, a full path stays as it is, and any
+// other relative path is refused rather than taken from the folder the program was started in.
+struct PlaceCase {
+    const char* name;
+    std::string directory;
+    // Where the project lands, with "{home}" and "{work}" to fill in; empty: refused with `error`.
+    std::string lands;
+    std::string error = "";
+    bool has_home = true;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScaffoldPlace : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ScaffoldPlace, LandsInAFullPathOrIsRefused) {
+    const PlaceCase& c = GetParam();
+    ScratchHome data;
+    TempDir user_home;
+    TempDir work;
+    InTempCwd cwd;
+    EnvGuard home("HOME", c.has_home ? user_home.path().string() + "/" : "");
+    data.write("projects.json", empty_registry);
+    auto fill = [&](std::string text) {
+        for (auto [key, value] :
+             {std::pair<std::string, std::string>{"{home}", user_home.path().string()},
+              {"{work}", work.path().string()}})
+            if (auto at = text.find(key); at != std::string::npos)
+                text.replace(at, key.size(), value);
+        return text;
+    };
+    auto r = call("scaffold_project", args("N", "n", fill(c.directory), ""));
+    EXPECT_TRUE(fs::is_empty(cwd.path()));
+    if (c.lands.empty()) {
+        ASSERT_FALSE(r) << *r;
+        EXPECT_EQ(r.error(), c.error);
+        EXPECT_EQ(data.read("projects.json"), empty_registry);
+        EXPECT_TRUE(fs::is_empty(user_home.path()));
+        return;
+    }
+    const std::string dir = fill(c.lands);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, "\"Scaffolded project 'N' at " + dir + "\"");
+    EXPECT_TRUE(fs::exists(dir + "/CLAUDE.md"));
+    EXPECT_EQ(data.read("projects.json"), registered(dir, "N", "n", "N", ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScaffoldPlace,
+    testing::Values(PlaceCase{"Tilde", "~", "{home}"}, PlaceCase{"TildeSlash", "~/a", "{home}/a"},
+                    PlaceCase{"Full", "{work}/p", "{work}/p"},
+                    PlaceCase{"Relative", "a/b", "",
+                              "scaffold_project: directory 'a/b' is relative; give a full path or "
+                              "one that begins with ~/"},
+                    PlaceCase{"DotSlash", "./a", "",
+                              "scaffold_project: directory './a' is relative; give a full path or "
+                              "one that begins with ~/"},
+                    // Looks like a system folder, but is only a name in the working folder.
+                    PlaceCase{"BareName", "Windows", "",
+                              "scaffold_project: directory 'Windows' is relative; give a full path "
+                              "or one that begins with ~/"},
+                    PlaceCase{"DriveRelative", "C:p", "",
+                              "scaffold_project: directory 'C:p' is relative; give a full path or "
+                              "one that begins with ~/"},
+                    PlaceCase{"OtherUsersHome", "~bob/a", "",
+                              "scaffold_project: directory '~bob/a' is relative; give a full path "
+                              "or one that begins with ~/"},
+                    PlaceCase{
+                        "NoHome", "~/a", "",
+                        "scaffold_project: cannot resolve '~/a': cannot determine home directory",
+                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

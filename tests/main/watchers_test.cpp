@@ -207,6 +207,22 @@ TEST_F(ProjectsWatcher, MissingRegistryWatchesTheDataDirectory) {
     ASSERT_TRUE(eventually([&] { return events() == 2; }));
 }
 
+TEST_F(ProjectsWatcher, WritersLockAndStagingFilesInTheWatchedDirectoryAreNotChanges) {
+    start();
+    // A writer's first lock file: the call fails (there is no registry yet) after taking it.
+    auto r = call("update_project_setting", R"({"id":"p","key":"name","value":"x"})");
+    ASSERT_FALSE(r);
+    ASSERT_TRUE(fs::exists(m_home.dir() / "projects.json.lock"));
+    // A staging file that a killed writer left, and its removal by the next one.
+    auto staged = m_home.write("settings.json.tmp.4242.7", "{");
+    fs::remove(staged);
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(events(), 0u);
+    // What the writers publish still counts.
+    ASSERT_TRUE(call("set_retention_setting", R"({"days":7})"));
+    ASSERT_TRUE(eventually([&] { return events() == 1; }));
+}
+
 TEST_F(ProjectsWatcher, MissingDataDirectoryNeverEmits) {
     EnvGuard home("BRAMM_HOME", (m_home.dir() / "not-there").string());
     start();
