@@ -1,4 +1,3 @@
-import { motion } from "framer-motion";
 import { Clock, FolderOpen, Minus, X, Zap } from "lucide-react";
 import { STATUS_COLOURS, type SessionStatus } from "@/lib/health";
 import { closeCurrentWindow, minimizeCurrentWindow } from "@/lib/window-actions";
@@ -27,12 +26,10 @@ export function DashboardHeader({ projectName, clock, status }: DashboardHeaderP
           <span className="truncate font-mono text-xs text-foreground" data-testid="header-project">
             {projectName}
           </span>
-          <motion.span
+          <span
             data-testid="header-status-dot"
             data-status={status}
-            className={cn("inline-block h-2 w-2 shrink-0 rounded-full", STATUS_COLOURS[status].dot)}
-            animate={{ scale: [1, 1.3, 1] }}
-            transition={{ duration: 2, repeat: Infinity, ease: "easeInOut" }}
+            className={cn("inline-block h-2 w-2 shrink-0 animate-status-pulse rounded-full", STATUS_COLOURS[status].dot)}
           />
         </span>
         <span className="flex items-center gap-1.5 text-muted-foreground">
