@@ -1,11 +1,13 @@
 import { Clock, FolderOpen, Minus, X, Zap } from "lucide-react";
 import { STATUS_COLOURS, type SessionStatus } from "@/lib/health";
+import type { SecondsClock } from "@/lib/use-elapsed-seconds";
 import { closeCurrentWindow, minimizeCurrentWindow } from "@/lib/window-actions";
 import { cn } from "@/lib/utils";
+import { SessionClock } from "./SessionClock";
 
 interface DashboardHeaderProps {
   projectName: string;
-  clock: string;
+  clock: SecondsClock;
   status: SessionStatus;
 }
 
@@ -35,7 +37,7 @@ export function DashboardHeader({ projectName, clock, status }: DashboardHeaderP
         <span className="flex items-center gap-1.5 text-muted-foreground">
           <Clock className="h-3.5 w-3.5" aria-hidden />
           <span className="font-mono text-xs" data-testid="header-clock">
-            {clock}
+            <SessionClock clock={clock} />
           </span>
         </span>
       </div>
