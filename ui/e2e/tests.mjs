@@ -845,6 +845,56 @@ export const tests = [
     },
   })),
   ...[
+    { window: "main", label: "main", hash: "#/settings", ready: (page) => waitForFrame(page) },
+    { window: "mascot widget", label: "widget-bramm", hash: "#/widget/bramm", ready: (page) => mascotLoaded(page) },
+    { window: "turn-count widget", label: "widget-turn-count", hash: "#/widget/turn-count", ready: (page) => visible(page.getByText("CRITICAL")) },
+    { window: "selector", label: "project-selector", hash: "#/selector", ready: (page) => visible(page.getByText("Alpha")) },
+  ].map(({ window: which, label, hash, ready }) => ({
+    name: `${which} at 30 turns, once shown and settled, asks for no animation frames: nothing moves in script`,
+    slug: `idle-frames-${label}`,
+    async run({ page, base }) {
+      await installBridge(
+        page,
+        {
+          get_features: CONFIGURED,
+          get_turn_count: turns(30),
+          get_hook_status: { hooks: [], activeProject: "alpha" },
+          get_projects: { projects: [projectEntry("alpha", "Alpha")], defaults: {} },
+          get_retention_setting: 36500,
+        },
+        label,
+      );
+      // Every frame a script asks for is counted, from before the page's own scripts run.
+      await page.addInitScript(() => {
+        window.__frameRequests = 0;
+        const request = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => {
+          window.__frameRequests++;
+          return request(callback);
+        };
+      });
+      await page.goto(`${base}/${hash}`);
+      await ready(page);
+      // Entrances end within a few seconds; then a whole second must pass without a request.
+      const quiet = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const deadline = performance.now() + 8000;
+            let last = window.__frameRequests;
+            const check = () => {
+              const now = window.__frameRequests;
+              if (now === last) return resolve({ quiet: true });
+              if (performance.now() > deadline) return resolve({ quiet: false, perSecond: now - last });
+              last = now;
+              setTimeout(check, 1000);
+            };
+            setTimeout(check, 1000);
+          }),
+      );
+      assert.ok(quiet.quiet, `still ${quiet.perSecond} frame requests a second after 8 s`);
+    },
+  })),
+  ...[
     { width: 1100, height: 720 },
     { width: 900, height: 640 },
   ].map((viewport) => ({
