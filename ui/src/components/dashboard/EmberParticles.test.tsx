@@ -69,12 +69,11 @@ describe("EmberParticles", () => {
     vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
     vi.spyOn(window, "cancelAnimationFrame").mockImplementation(() => {});
     const { container } = render(<EmberParticles />);
-    // The first ember's height on the page: where its canvas is moved to, if at all, plus the
-    // sprite's centre in it.
+    // The first ember's height on the page: where its canvas is placed, plus the sprite's centre
+    // in it.
     const emberY = () => {
       const canvas = container.querySelector("canvas")!;
-      const moved = /translate\([-\d.]+px, ([-\d.]+)px\)/.exec(canvas.style.transform);
-      const top = moved ? Number(moved[1]) : 0;
+      const top = Number.parseFloat(canvas.style.top);
       const [, , dy, , h] = context.drawImage.mock.calls.at(-18)!;
       return top + dy + h / 2;
     };

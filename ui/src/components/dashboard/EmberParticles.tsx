@@ -31,6 +31,17 @@ interface EmberView {
 /** The dot's colour; its alpha (0.8 of the ember's) is applied as the context's global alpha. */
 const DOT_COLOUR = "hsl(40, 80%, 70%)";
 
+/** "<n>px" for whole pixels, each made once and kept, so that moving a canvas builds no text. */
+const pixelTexts = new Map<number, string>();
+function pixels(n: number): string {
+  let text = pixelTexts.get(n);
+  if (text === undefined) {
+    text = `${n}px`;
+    pixelTexts.set(n, text);
+  }
+  return text;
+}
+
 function makeSprite(): HTMLCanvasElement | null {
   const sprite = document.createElement("canvas");
   sprite.width = sprite.height = 48;
@@ -66,8 +77,8 @@ export function advanceEmbers(embers: Ember[], frames: number, clock: number, wi
 /**
  * Slowly rising, flickering embers behind the dashboard. Each ember is drawn every frame into a
  * small canvas of its own that moves over the page, so a frame repaints only the embers' own
- * boxes, not a canvas over the whole page. A frame builds no colour text (the colours are fixed)
- * and writes a canvas's position only when it moves to another pixel.
+ * boxes, not a canvas over the whole page. A frame builds no text: the colours are fixed, and a
+ * canvas's position is written only when it moves to another pixel, from texts made once.
  */
 export function EmberParticles() {
   const layerRef = useRef<HTMLDivElement>(null);
@@ -113,7 +124,6 @@ export function EmberParticles() {
     for (let i = 0; i < COUNT; i++) {
       const canvas = document.createElement("canvas");
       canvas.style.position = "absolute";
-      canvas.style.left = canvas.style.top = "0";
       const ctx = canvas.getContext("2d");
       if (!ctx) return;
       layer.append(canvas);
@@ -151,10 +161,13 @@ export function EmberParticles() {
         ctx.beginPath();
         ctx.arc(cx, cy, e.size / 2, 0, 2 * Math.PI);
         ctx.fill();
-        if (left !== view.left || top !== view.top) {
+        if (left !== view.left) {
           view.left = left;
+          view.canvas.style.left = pixels(left);
+        }
+        if (top !== view.top) {
           view.top = top;
-          view.canvas.style.transform = `translate(${left}px, ${top}px)`;
+          view.canvas.style.top = pixels(top);
         }
       }
       request = requestAnimationFrame(draw);
