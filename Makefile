@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui build run test test-native test-ui bench soak fuzz format clean
+.PHONY: all setup ui build run test test-native test-ui bench soak idle-memory fuzz format clean
 
 all: build
 
@@ -39,6 +39,11 @@ bench: build
 # At least 20 minutes: the application's windows shown, hidden and toggled while the count moves.
 soak: build
 	@bash tools/soak.sh $(BUILD)
+
+# 12 minutes (IDLE_MINUTES): all six windows shown at a storm count and nothing touched; the web
+# process's anonymous memory each minute and its spread after the first 3 minutes.
+idle-memory: build
+	@bash tools/idle-memory.sh $(BUILD)
 
 fuzz: setup
 	@bash tools/fuzz.sh

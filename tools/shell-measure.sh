@@ -29,16 +29,23 @@ stop_group() {
   sleep 1
 }
 
+# smaps_sum FIELD PID...: one field of smaps_rollup summed over the processes, in MB.
+smaps_sum() {
+  local field=$1 pid total=0 p
+  shift
+  for pid in "$@"; do
+    p=$(awk -v f="$field:" '$1 == f {print $2; exit}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+    total=$((total + ${p:-0}))
+  done
+  echo "scale=1; $total / 1024" | bc
+}
+
 # tree_smaps FIELD PID: one field of smaps_rollup summed over the process and everything it
 # started, in MB. Pss is what the tree costs; Pss_Anon its anonymous part (heaps, JS engine,
 # decoded images), which other programs' use of the same libraries does not move.
 tree_smaps() {
-  local pid total=0 p
-  for pid in $(descendants "$2"); do
-    p=$(awk -v f="$1:" '$1 == f {print $2; exit}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
-    total=$((total + ${p:-0}))
-  done
-  echo "scale=1; $total / 1024" | bc
+  # shellcheck disable=SC2046 # one process id a word
+  smaps_sum "$1" $(descendants "$2")
 }
 
 # tree_ticks PID: CPU clock ticks used so far by the process and everything it started.
@@ -93,6 +100,13 @@ where_it_goes() {
 
 # web_process_pids PID: the web processes of the application.
 web_process_pids() { ps --ppid "$1" -o pid=,comm= | awk '$2 ~ /^WebKitWebProces/ {print $1}'; }
+
+# web_smaps FIELD PID: one field of smaps_rollup summed over the application's web processes, in
+# MB. Anonymous there is the memory the pages' scripts, documents and drawings hold.
+web_smaps() {
+  # shellcheck disable=SC2046 # one process id a word
+  smaps_sum "$1" $(web_process_pids "$2")
+}
 
 # tray_menu_pick N: opens the program's tray menu and picks its Nth item.
 tray_menu_pick() {

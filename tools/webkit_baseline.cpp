@@ -3,8 +3,9 @@
 // default), drawn with the same rendering settings as the application. Calls from the page are
 // answered with an error. With BRAMM_BENCH_MARKS set it writes the time from process start to
 // the first page call, like the application. Given a URL, every window loads that instead
-// (about:blank gives the floor: what one empty view costs).
-//   bramm-webkit-baseline [WINDOWS [URL]]
+// (about:blank gives the floor: what one empty view costs); given a size too, every window has
+// that size (a widget's, for a page drawn at the widget's size).
+//   bramm-webkit-baseline [WINDOWS [URL [WIDTHxHEIGHT]]]
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     int windows = argc > 1 ? std::atoi(argv[1]) : 1;
     const char* url = argc > 2 ? argv[2] : nullptr;
+    int width = 0, height = 0;
+    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "bramm-webkit-baseline: the size is WIDTHxHEIGHT, not %s\n", argv[3]);
+        return 2;
+    }
     WebKitWebContext* context = webkit_web_context_new();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "bramm");
@@ -100,7 +106,10 @@ int main(int argc, char** argv) {
                                                   "user-content-manager", content, nullptr));
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window), ("baseline " + std::to_string(i)).c_str());
-        gtk_window_set_default_size(GTK_WINDOW(window), i == 0 ? 900 : 240, i == 0 ? 640 : 160);
+        if (width > 0 && height > 0)
+            gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+        else
+            gtk_window_set_default_size(GTK_WINDOW(window), i == 0 ? 900 : 240, i == 0 ? 640 : 160);
         gtk_container_add(GTK_CONTAINER(window), view);
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url ? url : bramm::app_url(routes[i % 6]).c_str());
         g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -184,21 +184,31 @@ const haloPulsePeriods = (page) =>
 
 /**
  * How many times the first lightning stroke lights up (opacity above one half) during one second
- * of the page's time, held still and moved on one frame (16 ms) at a time. Needs page.clock.
+ * of its animation, which the browser runs: the animation is held and moved on 16 ms at a time
+ * from where it stood, then let run again. Fails unless exactly one animation runs on the stroke.
  */
 async function strokeFlashesPerSecond(page) {
-  const stroke = page.locator("[data-testid=mascot-lightning] path").first();
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
-  let flashes = 0;
-  let lit = false;
-  for (let elapsed = 0; elapsed < 1000; elapsed += 16) {
-    await page.clock.runFor(16);
-    const opacity = Number(await stroke.evaluate((el) => getComputedStyle(el).opacity));
-    if (opacity > 0.5 && !lit) flashes++;
-    lit = opacity > 0.5;
-  }
-  await page.clock.resume();
-  return flashes;
+  const result = await page.locator("[data-testid=mascot-lightning] path").first().evaluate((el) => {
+    const animations = el.getAnimations();
+    if (animations.length !== 1 || animations[0].playState !== "running") {
+      return { problem: `the stroke has ${animations.length} animation(s): ${animations.map((a) => a.playState).join(", ")}` };
+    }
+    const [animation] = animations;
+    animation.pause();
+    const from = animation.currentTime;
+    let flashes = 0;
+    let lit = false;
+    for (let elapsed = 16; elapsed <= 1000; elapsed += 16) {
+      animation.currentTime = from + elapsed;
+      const opacity = Number(getComputedStyle(el).opacity);
+      if (opacity > 0.5 && !lit) flashes++;
+      lit = opacity > 0.5;
+    }
+    animation.play();
+    return { flashes };
+  });
+  assert.equal(result.problem, undefined, result.problem);
+  return result.flashes;
 }
 
 /** The two windows that show the mascot, at their own sizes, and how often each polls the count. */
@@ -705,6 +715,185 @@ export const tests = [
       }
     },
   },
+  ...MASCOT_VIEWS.map(({ view, label, hash, viewport, size }) => ({
+    name: `${view} mascot (${size} px) in a full storm: every endless motion runs in the browser's engine, none in script`,
+    slug: `mascot-engine-${view}`,
+    async run({ page, base }) {
+      await installBridge(page, { get_features: CONFIGURED, get_turn_count: turns(30), get_hook_status: { hooks: [], activeProject: "alpha" } }, label);
+      await page.setViewportSize(viewport);
+      await page.goto(`${base}/${hash}`);
+      await mascotLoaded(page);
+      await eventually(async () => (await page.locator("[data-testid=mascot-sparks] circle").count()) === 8, "eight sparks at 30 turns");
+      // The page's entrance (motions that end) is over first.
+      await page.waitForFunction(() => document.getAnimations().every((a) => a.effect.getTiming().iterations === Infinity), null, { timeout: TIMEOUT });
+
+      // Every running animation on the figure and the header's dot, as the browser reports it:
+      // per property the values of its keyframes (numbers, in deg, px or plain), with timing.
+      const found = await page.evaluate(() => {
+        const numbers = (property, value) => {
+          const text = String(value);
+          if (property === "translate") return Number.parseFloat(text.split(" ")[1] ?? "0");
+          const inner = /\(([^)]*)\)/.exec(text);
+          return Number.parseFloat(inner ? inner[1] : text);
+        };
+        const name = (el) =>
+          el.dataset.layer ??
+          el.dataset.testid ??
+          (el.closest("[data-testid=mascot-lightning]") ? "stroke" : el.closest("[data-testid=mascot-sparks]") ? "spark" : el.tagName);
+        return document.getAnimations().map((animation) => {
+          const { target } = animation.effect;
+          const keyframes = animation.effect.getKeyframes();
+          const timing = animation.effect.getTiming();
+          const properties = Object.keys(keyframes[0]).filter((k) => !["offset", "computedOffset", "easing", "composite"].includes(k));
+          return {
+            target: name(target),
+            kind: animation.constructor.name,
+            playState: animation.playState,
+            duration: Math.round(Number(timing.duration) * 1000) / 1000,
+            delay: Math.round(timing.delay * 1000) / 1000,
+            iterations: timing.iterations === Infinity ? "Infinity" : timing.iterations,
+            offsets: keyframes.map((k) => Math.round(k.computedOffset * 1e6) / 1e6),
+            easings: [...new Set(keyframes.slice(0, -1).map((k) => k.easing))],
+            values: Object.fromEntries(properties.map((p) => [p, keyframes.map((k) => Math.round(numbers(p, k[p]) * 1e6) / 1e6)])),
+          };
+        });
+      });
+      const on = (target) => found.filter((a) => a.target === target);
+      for (const animation of found) {
+        assert.equal(animation.playState, "running", `${animation.target}: ${JSON.stringify(animation)}`);
+        assert.equal(animation.iterations, "Infinity", `${animation.target} repeats without end`);
+        const n = animation.offsets.length;
+        assert.deepEqual(animation.offsets, Array.from({ length: n }, (_, i) => Math.round((i / (n - 1)) * 1e6) / 1e6), `${animation.target}: keyframes spread evenly`);
+      }
+      const easeInOut = ["cubic-bezier(0.42, 0, 0.58, 1)"];
+      const expectLoop = (target, values, duration, easings) => {
+        const keys = (o) => JSON.stringify(Object.keys(o).sort());
+        const match = on(target).find((a) => keys(a.values) === keys(values));
+        assert.ok(match, `${target}: no animation of ${Object.keys(values)} among ${JSON.stringify(on(target))}`);
+        assert.deepEqual(match.values, values, `${target} keyframes`);
+        assert.equal(match.duration, duration, `${target} period`);
+        assert.deepEqual(match.easings, easings, `${target} easing`);
+      };
+      // At 30 turns (A = 1): tail +-33 deg, ears +-15 deg over 0.3 s and a 1 px rise over 0.5 s,
+      // the body shaking 6 px across and 4 px up and down every 0.08 s, the halo every 0.2 s.
+      expectLoop("tail", { rotate: [0, 33, -23.1, 26.4, -16.5, 0] }, 300, easeInOut);
+      expectLoop("ears", { rotate: [0, 15, -12, 9, -15, 0] }, 300, easeInOut);
+      expectLoop("ears", { translate: [0, -1, 0] }, 500, easeInOut);
+      expectLoop("body", { translate: [0, -4, 2, -4, 3.2, -1.2, 0] }, 80, ["linear"]);
+      expectLoop("body", { transform: [0, -6, 6, -4.8, 3.6, -6, 4.2, 0] }, 80, ["linear"]);
+      expectLoop("mascot-halo", { opacity: [0.4, 1, 0.4], transform: [1, 1.07, 1] }, 200, easeInOut);
+      assert.deepEqual(
+        [on("tail"), on("ears"), on("body"), on("mascot-halo")].map((list) => list.length),
+        [1, 2, 2, 1],
+        "one animation per motion of each layer",
+      );
+
+      const strokes = on("stroke");
+      assert.equal(strokes.length, 9, "nine strokes flash");
+      strokes.forEach((stroke, i) => {
+        assert.deepEqual(stroke.values, { opacity: [0, 1, 0, 0, 1, 0], strokeDashoffset: [1, 0, 0, 1, 0, 0] }, `stroke ${i}`);
+        assert.deepEqual([stroke.duration, stroke.delay, stroke.easings], [100, 70 * i, ["linear"]], `stroke ${i} timing`);
+      });
+      const sparks = on("spark");
+      assert.equal(sparks.length, 8, "eight sparks pulse");
+      sparks.forEach((spark, i) => {
+        assert.deepEqual(spark.values, { opacity: [0, 1, 0], r: [0, 2.5, 0] }, `spark ${i}`);
+        assert.ok(spark.duration >= 200 && spark.duration < 500, `spark ${i} period ${spark.duration} ms`);
+        assert.deepEqual([spark.delay, spark.easings], [80 * i, easeInOut], `spark ${i} timing`);
+      });
+      // The dashboard's header dot and its overdue band label pulse as well.
+      const dot = on("header-status-dot");
+      const band = on("health-band");
+      if (view === "dashboard") {
+        assert.equal(dot.length, 1, "the header's dot pulses");
+        assert.deepEqual(dot[0].values, { transform: [1, 1.3, 1] }, "the dot pulses in scale 1, 1.3, 1");
+        assert.deepEqual([dot[0].duration, dot[0].easings], [2000, ["ease-in-out"]], "the dot's period and easing");
+        assert.deepEqual(band.map((a) => [a.values, a.duration]), [[{ opacity: [1, 0.5, 1] }, 2000]], "the band label pulses");
+      }
+      const others = found.length - (1 + 2 + 2 + 1 + 9 + 8 + dot.length + band.length);
+      assert.equal(others, 0, `nothing else runs: ${JSON.stringify(found.map((a) => a.target))}`);
+
+      // And no script writes to them from frame to frame: over a second nothing in the figure or
+      // on the dot changes its style or attributes, while the engine moves the tail.
+      const watched = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const targets = [document.querySelector("[data-testid=mascot]"), document.querySelector("[data-testid=header-status-dot]")].filter(Boolean);
+            const changes = [];
+            const observer = new MutationObserver((records) => {
+              for (const r of records) changes.push(`${r.target.dataset?.layer ?? r.target.dataset?.testid ?? r.target.tagName} ${r.type} ${r.attributeName ?? ""}`);
+            });
+            for (const target of targets) observer.observe(target, { attributes: true, childList: true, subtree: true, characterData: true });
+            const tail = document.querySelector("[data-layer=tail]");
+            const angles = new Set();
+            let frames = 0;
+            const started = performance.now();
+            const frame = () => {
+              frames++;
+              angles.add(getComputedStyle(tail).rotate);
+              if (performance.now() - started < 1000) requestAnimationFrame(frame);
+              else {
+                observer.disconnect();
+                resolve({ changes: [...new Set(changes)], writes: changes.length, frames, angles: angles.size });
+              }
+            };
+            requestAnimationFrame(frame);
+          }),
+      );
+      assert.deepEqual(watched.changes, [], `${watched.writes} script writes over ${watched.frames} frames`);
+      assert.ok(watched.angles > 1, `the tail did not move over ${watched.frames} frames`);
+    },
+  })),
+  ...[
+    { window: "main", label: "main", hash: "#/settings", ready: (page) => waitForFrame(page) },
+    { window: "mascot widget", label: "widget-bramm", hash: "#/widget/bramm", ready: (page) => mascotLoaded(page) },
+    { window: "turn-count widget", label: "widget-turn-count", hash: "#/widget/turn-count", ready: (page) => visible(page.getByText("CRITICAL")) },
+    { window: "selector", label: "project-selector", hash: "#/selector", ready: (page) => visible(page.getByText("Alpha")) },
+  ].map(({ window: which, label, hash, ready }) => ({
+    name: `${which} at 30 turns, once shown and settled, asks for no animation frames: nothing moves in script`,
+    slug: `idle-frames-${label}`,
+    async run({ page, base }) {
+      await installBridge(
+        page,
+        {
+          get_features: CONFIGURED,
+          get_turn_count: turns(30),
+          get_hook_status: { hooks: [], activeProject: "alpha" },
+          get_projects: { projects: [projectEntry("alpha", "Alpha")], defaults: {} },
+          get_retention_setting: 36500,
+        },
+        label,
+      );
+      // Every frame a script asks for is counted, from before the page's own scripts run.
+      await page.addInitScript(() => {
+        window.__frameRequests = 0;
+        const request = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => {
+          window.__frameRequests++;
+          return request(callback);
+        };
+      });
+      await page.goto(`${base}/${hash}`);
+      await ready(page);
+      // Entrances end within a few seconds; then a whole second must pass without a request.
+      const quiet = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const deadline = performance.now() + 8000;
+            let last = window.__frameRequests;
+            const check = () => {
+              const now = window.__frameRequests;
+              if (now === last) return resolve({ quiet: true });
+              if (performance.now() > deadline) return resolve({ quiet: false, perSecond: now - last });
+              last = now;
+              setTimeout(check, 1000);
+            };
+            setTimeout(check, 1000);
+          }),
+      );
+      assert.ok(quiet.quiet, `still ${quiet.perSecond} frame requests a second after 8 s`);
+    },
+  })),
   ...[
     { width: 1100, height: 720 },
     { width: 900, height: 640 },

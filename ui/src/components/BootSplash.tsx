@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { motion } from "framer-motion";
 import { Cog, Zap } from "lucide-react";
+import { EASE_IN_OUT, evenKeyframes, LINEAR, px, useElement, useLoop } from "@/lib/use-loop";
 
 export const BOOT_LINES = [
   "Initializing TavrickBRAMM v0.1.0-alpha...",
@@ -23,6 +24,9 @@ type Phase = "boot" | "alive" | "done";
 interface BootSplashProps {
   onComplete: () => void;
 }
+
+// The splash's endless pulses and turns are played by the browser's animation engine and end with
+// the elements that show them; the one-off entrances stay with the motion library.
 
 /** The short start-up overlay laid over the frame once per page load. */
 export function BootSplash({ onComplete }: BootSplashProps) {
@@ -53,13 +57,7 @@ export function BootSplash({ onComplete }: BootSplashProps) {
       transition={{ duration: 0.5, ease: "easeOut" }}
       aria-live="polite"
     >
-      <motion.div
-        aria-hidden
-        className="pointer-events-none absolute h-[600px] w-[600px] rounded-full"
-        style={{ background: "radial-gradient(circle, hsl(var(--accent) / 0.08) 0%, transparent 70%)" }}
-        animate={{ scale: [1, 1.2, 1], opacity: [0.3, 0.6, 0.3] }}
-        transition={{ duration: 3, repeat: Infinity, ease: "easeInOut" }}
-      />
+      <SplashGlow />
 
       <SplashCog size={120} seconds={8} clockwise className="left-[14%] top-[18%]" />
       <SplashCog size={50} seconds={5} clockwise={false} className="bottom-[20%] right-[16%]" />
@@ -69,28 +67,7 @@ export function BootSplash({ onComplete }: BootSplashProps) {
       <div className="relative z-10 flex w-full max-w-md flex-col items-center gap-6 px-6">
         <div className="flex h-3 gap-3">
           {[0, 0.2].map((delay) => (
-            <motion.span
-              key={delay}
-              aria-hidden
-              className="h-2.5 w-2.5 rounded-full bg-accent"
-              initial={{ opacity: 0 }}
-              animate={
-                alive
-                  ? {
-                      opacity: 1,
-                      boxShadow: [
-                        "0 0 4px hsl(38 75% 52% / 0.4)",
-                        "0 0 14px hsl(38 75% 52% / 0.9)",
-                        "0 0 4px hsl(38 75% 52% / 0.4)",
-                      ],
-                    }
-                  : { opacity: 0 }
-              }
-              transition={{
-                opacity: { duration: 0.3 },
-                boxShadow: { duration: 1.5, repeat: Infinity, delay, ease: "easeInOut" },
-              }}
-            />
+            <SplashDot key={delay} alive={alive} delay={delay} />
           ))}
         </div>
 
@@ -119,19 +96,7 @@ export function BootSplash({ onComplete }: BootSplashProps) {
                 transition={{ type: "spring", stiffness: 200, damping: 14 }}
               >
                 <Zap className="h-6 w-6" aria-hidden />
-                <motion.h2
-                  className="font-display text-3xl font-bold tracking-wide"
-                  animate={{
-                    textShadow: [
-                      "0 0 8px hsl(38 75% 52% / 0.3)",
-                      "0 0 20px hsl(38 75% 52% / 0.8)",
-                      "0 0 8px hsl(38 75% 52% / 0.3)",
-                    ],
-                  }}
-                  transition={{ duration: 1, repeat: Infinity, ease: "easeInOut" }}
-                >
-                  IT'S ALIVE!
-                </motion.h2>
+                <AliveHeading />
                 <Zap className="h-6 w-6" aria-hidden />
               </motion.div>
               <motion.p
@@ -150,6 +115,50 @@ export function BootSplash({ onComplete }: BootSplashProps) {
   );
 }
 
+function SplashGlow() {
+  const [element, ref] = useElement<HTMLDivElement>();
+  useLoop(element, {
+    keyframes: evenKeyframes({ transform: ["scale(1)", "scale(1.2)", "scale(1)"], opacity: [0.3, 0.6, 0.3] }, EASE_IN_OUT),
+    period: 3,
+  });
+  return (
+    <div
+      ref={ref}
+      aria-hidden
+      className="pointer-events-none absolute h-[600px] w-[600px] rounded-full"
+      style={{ opacity: 0.3, background: "radial-gradient(circle, hsl(var(--accent) / 0.08) 0%, transparent 70%)" }}
+    />
+  );
+}
+
+/** A dot that fades in when the splash comes alive, its glow then pulsing every 1.5 s. */
+function SplashDot({ alive, delay }: { alive: boolean; delay: number }) {
+  const [element, ref] = useElement<HTMLSpanElement>();
+  const glow = ["0 0 4px hsl(38 75% 52% / 0.4)", "0 0 14px hsl(38 75% 52% / 0.9)", "0 0 4px hsl(38 75% 52% / 0.4)"];
+  useLoop(element, alive ? { keyframes: evenKeyframes({ boxShadow: glow }, EASE_IN_OUT), period: 1.5, delay } : null);
+  return (
+    <motion.span
+      ref={ref}
+      aria-hidden
+      className="h-2.5 w-2.5 rounded-full bg-accent"
+      initial={{ opacity: 0 }}
+      animate={{ opacity: alive ? 1 : 0 }}
+      transition={{ duration: 0.3 }}
+    />
+  );
+}
+
+function AliveHeading() {
+  const [element, ref] = useElement<HTMLHeadingElement>();
+  const glow = ["0 0 8px hsl(38 75% 52% / 0.3)", "0 0 20px hsl(38 75% 52% / 0.8)", "0 0 8px hsl(38 75% 52% / 0.3)"];
+  useLoop(element, { keyframes: evenKeyframes({ textShadow: glow }, EASE_IN_OUT), period: 1 });
+  return (
+    <h2 ref={ref} className="font-display text-3xl font-bold tracking-wide">
+      IT'S ALIVE!
+    </h2>
+  );
+}
+
 function SplashCog({
   size,
   seconds,
@@ -161,17 +170,13 @@ function SplashCog({
   clockwise: boolean;
   className: string;
 }) {
+  const [element, ref] = useElement<HTMLDivElement>();
+  useLoop(element, { keyframes: evenKeyframes({ rotate: ["0deg", clockwise ? "360deg" : "-360deg"] }, LINEAR), period: seconds });
   return (
-    <motion.div
-      aria-hidden
-      className={`pointer-events-none absolute ${className}`}
-      style={{ width: size, height: size }}
-      animate={{ rotate: clockwise ? 360 : -360 }}
-      transition={{ duration: seconds, repeat: Infinity, ease: "linear" }}
-    >
+    <div ref={ref} aria-hidden className={`pointer-events-none absolute ${className}`} style={{ width: size, height: size }}>
       <Cog className="h-full w-full text-accent/15" strokeWidth={1} />
       <span className="absolute left-1/2 top-1/2 h-[22%] w-[22%] -translate-x-1/2 -translate-y-1/2 rounded-full bg-background" />
-    </motion.div>
+    </div>
   );
 }
 
@@ -185,13 +190,14 @@ function SplashBars({ side }: { side: "left" | "right" }) {
       }`}
     >
       {periods.map((period) => (
-        <motion.span
-          key={period}
-          className="w-1 rounded-full bg-accent"
-          animate={{ opacity: [0.2, 0.6, 0.2], height: [16, 40, 16] }}
-          transition={{ duration: period, repeat: Infinity, ease: "easeInOut" }}
-        />
+        <SplashBar key={period} period={period} />
       ))}
     </div>
   );
+}
+
+function SplashBar({ period }: { period: number }) {
+  const [element, ref] = useElement<HTMLSpanElement>();
+  useLoop(element, { keyframes: evenKeyframes({ opacity: [0.2, 0.6, 0.2], height: [16, 40, 16].map(px) }, EASE_IN_OUT), period });
+  return <span ref={ref} className="w-1 rounded-full bg-accent" style={{ opacity: 0.2, height: 16 }} />;
 }

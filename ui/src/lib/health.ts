@@ -37,10 +37,10 @@ export const THRESHOLD_PERCENT = (DOC_THRESHOLD / BAR_SCALE) * 100;
 
 export type SessionStatus = "healthy" | "warning" | "critical";
 
+/** What the count says about the session; the session clock is shown beside it, on its own. */
 export interface SessionHealth {
   toolUsesSinceDoc: number;
   docThreshold: number;
-  sessionDuration: string;
   status: SessionStatus;
   message: string;
 }
@@ -51,8 +51,8 @@ export function sessionStatus(count: number): { status: SessionStatus; message: 
   return { status: "healthy", message: "System nominal" };
 }
 
-export function sessionHealth(count: number, sessionDuration: string): SessionHealth {
-  return { toolUsesSinceDoc: count, docThreshold: DOC_THRESHOLD, sessionDuration, ...sessionStatus(count) };
+export function sessionHealth(count: number): SessionHealth {
+  return { toolUsesSinceDoc: count, docThreshold: DOC_THRESHOLD, ...sessionStatus(count) };
 }
 
 /** Text colour class, background class of a status. */

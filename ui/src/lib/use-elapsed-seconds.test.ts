@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
-import { useElapsedSeconds } from "./use-elapsed-seconds";
+import { secondsSince, useElapsedSeconds } from "./use-elapsed-seconds";
 
 function setHidden(hidden: boolean) {
   Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
@@ -15,8 +15,8 @@ afterEach(() => {
 describe("useElapsedSeconds", () => {
   it("advances once a second, pauses while hidden and catches up when shown", () => {
     vi.useFakeTimers();
-    const mountedAt = Date.now();
-    const { result } = renderHook(() => useElapsedSeconds(mountedAt));
+    const clock = secondsSince(Date.now());
+    const { result } = renderHook(() => useElapsedSeconds(clock));
     act(() => void vi.advanceTimersByTime(3000));
     expect(result.current).toBe(3);
 

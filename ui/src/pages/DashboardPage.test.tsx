@@ -4,12 +4,49 @@ import { fireEvent, render, screen, waitFor, within } from "@testing-library/rea
 import { toast } from "sonner";
 import { installFakeShell } from "@/test/fake-shell";
 import { PROJECTS_CHANGED } from "@/lib/subscriptions";
+import { DashboardHeader } from "@/components/dashboard/DashboardHeader";
+import { DocumentationHealthCard } from "@/components/dashboard/DocumentationHealthCard";
+import { FloatingWidgetsCard } from "@/components/dashboard/FloatingWidgetsCard";
+import { SessionHubCard } from "@/components/dashboard/SessionHubCard";
+import { StatusBar } from "@/components/dashboard/StatusBar";
+import { Mascot } from "@/components/mascot/Mascot";
+import { mascotMotion } from "@/lib/mascot-motion";
 import { DashboardPage } from "./DashboardPage";
 
 vi.mock("sonner", async (importOriginal) => ({
   ...(await importOriginal<typeof import("sonner")>()),
   toast: Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }),
 }));
+
+// The page's parts as they are, with their renders counted.
+vi.mock("@/components/mascot/Mascot", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/components/mascot/Mascot")>();
+  return { ...actual, Mascot: vi.fn(actual.Mascot) };
+});
+vi.mock("@/lib/mascot-motion", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/lib/mascot-motion")>();
+  return { ...actual, mascotMotion: vi.fn(actual.mascotMotion) };
+});
+vi.mock("@/components/dashboard/DashboardHeader", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/components/dashboard/DashboardHeader")>();
+  return { ...actual, DashboardHeader: vi.fn(actual.DashboardHeader) };
+});
+vi.mock("@/components/dashboard/StatusBar", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/components/dashboard/StatusBar")>();
+  return { ...actual, StatusBar: vi.fn(actual.StatusBar) };
+});
+vi.mock("@/components/dashboard/DocumentationHealthCard", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/components/dashboard/DocumentationHealthCard")>();
+  return { ...actual, DocumentationHealthCard: vi.fn(actual.DocumentationHealthCard) };
+});
+vi.mock("@/components/dashboard/SessionHubCard", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/components/dashboard/SessionHubCard")>();
+  return { ...actual, SessionHubCard: vi.fn(actual.SessionHubCard) };
+});
+vi.mock("@/components/dashboard/FloatingWidgetsCard", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/components/dashboard/FloatingWidgetsCard")>();
+  return { ...actual, FloatingWidgetsCard: vi.fn(actual.FloatingWidgetsCard) };
+});
 
 beforeAll(async () => {
   // The first dynamic import of each shell module is slow under the test runner.
@@ -218,5 +255,26 @@ describe("DashboardPage floating widgets", () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(native.callsOf("toggle_widget").map((a) => a.label)).toEqual(labels.slice(0, 2));
     expect(toast.error).not.toHaveBeenCalled();
+  });
+});
+
+describe("DashboardPage session clock", () => {
+  it("renders only the clock's text when a second passes: not the mascot, its plan, the cards or the bars", async () => {
+    const start = Date.now();
+    const now = vi.spyOn(Date, "now").mockReturnValue(start);
+    shell({ count: 27, activeProject: "alpha" });
+    renderDashboard();
+    await waitFor(() => expect(screen.getByTestId("health-count")).toHaveTextContent("27"));
+    expect(await screen.findByRole("button", { name: "Project: alpha" })).toBeInTheDocument();
+    const parts = { Mascot, mascotMotion, DashboardHeader, StatusBar, DocumentationHealthCard, SessionHubCard, FloatingWidgetsCard };
+    const renders = () => Object.fromEntries(Object.entries(parts).map(([name, part]) => [name, vi.mocked(part).mock.calls.length]));
+    const settled = renders();
+
+    for (const seconds of [1, 2, 3]) {
+      now.mockReturnValue(start + seconds * 1000);
+      await waitFor(() => expect(screen.getByTestId("header-clock")).toHaveTextContent(`00:00:0${seconds}`), { timeout: 2500 });
+      expect(screen.getByTestId("status-bar")).toHaveTextContent(`Session: 00:00:0${seconds}`);
+    }
+    expect(renders()).toEqual(settled);
   });
 });

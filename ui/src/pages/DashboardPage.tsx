@@ -7,9 +7,9 @@ import { FloatingWidgetsCard } from "@/components/dashboard/FloatingWidgetsCard"
 import { MascotPanel } from "@/components/dashboard/MascotPanel";
 import { SessionHubCard } from "@/components/dashboard/SessionHubCard";
 import { StatusBar } from "@/components/dashboard/StatusBar";
-import { dashboardMascotState, DOC_THRESHOLD, formatSessionClock, sessionHealth } from "@/lib/health";
+import { dashboardMascotState, DOC_THRESHOLD, sessionHealth } from "@/lib/health";
 import { useHookStatus, useTurnCount } from "@/lib/queries";
-import { useElapsedSeconds } from "@/lib/use-elapsed-seconds";
+import { secondsSince } from "@/lib/use-elapsed-seconds";
 
 
 interface EntranceProps {
@@ -37,14 +37,14 @@ function Entrance({ from, delay, className, children }: EntranceProps) {
 /** The main window's home: live documentation health, the mascot, sessions and widgets. */
 export function DashboardPage() {
   const [mountedAt] = useState(() => Date.now());
-  const elapsed = useElapsedSeconds(mountedAt);
+  // Only the clock's own text renders when a second passes, not the page.
+  const [clock] = useState(() => secondsSince(mountedAt));
   const { data: hookStatus } = useHookStatus();
   const { data: turnCount } = useTurnCount();
 
   const count = turnCount?.count ?? 0;
   const lastDocumented = turnCount?.lastDocumentedAt ?? mountedAt;
-  const clock = formatSessionClock(elapsed);
-  const health = useMemo(() => sessionHealth(count, clock), [count, clock]);
+  const health = useMemo(() => sessionHealth(count), [count]);
   const mascot = dashboardMascotState(count);
 
   return (
@@ -81,7 +81,7 @@ export function DashboardPage() {
       </div>
 
       <Entrance from={{ y: 30 }} delay={0.7} className="relative">
-        <StatusBar health={health} />
+        <StatusBar health={health} clock={clock} />
       </Entrance>
     </div>
   );

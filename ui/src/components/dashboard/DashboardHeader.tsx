@@ -1,12 +1,13 @@
-import { motion } from "framer-motion";
 import { Clock, FolderOpen, Minus, X, Zap } from "lucide-react";
 import { STATUS_COLOURS, type SessionStatus } from "@/lib/health";
+import type { SecondsClock } from "@/lib/use-elapsed-seconds";
 import { closeCurrentWindow, minimizeCurrentWindow } from "@/lib/window-actions";
 import { cn } from "@/lib/utils";
+import { SessionClock } from "./SessionClock";
 
 interface DashboardHeaderProps {
   projectName: string;
-  clock: string;
+  clock: SecondsClock;
   status: SessionStatus;
 }
 
@@ -27,18 +28,16 @@ export function DashboardHeader({ projectName, clock, status }: DashboardHeaderP
           <span className="truncate font-mono text-xs text-foreground" data-testid="header-project">
             {projectName}
           </span>
-          <motion.span
+          <span
             data-testid="header-status-dot"
             data-status={status}
-            className={cn("inline-block h-2 w-2 shrink-0 rounded-full", STATUS_COLOURS[status].dot)}
-            animate={{ scale: [1, 1.3, 1] }}
-            transition={{ duration: 2, repeat: Infinity, ease: "easeInOut" }}
+            className={cn("inline-block h-2 w-2 shrink-0 animate-status-pulse rounded-full", STATUS_COLOURS[status].dot)}
           />
         </span>
         <span className="flex items-center gap-1.5 text-muted-foreground">
           <Clock className="h-3.5 w-3.5" aria-hidden />
           <span className="font-mono text-xs" data-testid="header-clock">
-            {clock}
+            <SessionClock clock={clock} />
           </span>
         </span>
       </div>

@@ -69,12 +69,11 @@ describe("EmberParticles", () => {
     vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
     vi.spyOn(window, "cancelAnimationFrame").mockImplementation(() => {});
     const { container } = render(<EmberParticles />);
-    // The first ember's height on the page: where its canvas is moved to, if at all, plus the
-    // sprite's centre in it.
+    // The first ember's height on the page: where its canvas is placed, plus the sprite's centre
+    // in it.
     const emberY = () => {
       const canvas = container.querySelector("canvas")!;
-      const moved = /translate\([-\d.]+px, ([-\d.]+)px\)/.exec(canvas.style.transform);
-      const top = moved ? Number(moved[1]) : 0;
+      const top = Number.parseFloat(canvas.style.top);
       const [, , dy, , h] = context.drawImage.mock.calls.at(-18)!;
       return top + dy + h / 2;
     };
@@ -89,5 +88,45 @@ describe("EmberParticles", () => {
     expect(emberY()).toBeCloseTo(start - 4 * 0.325, 6);
     runFrame(5000); // a long pause moves them four frames' worth, not four seconds'
     expect(emberY()).toBeCloseTo(start - 8 * 0.325, 6);
+  });
+});
+
+describe("EmberParticles drawing", () => {
+  it("draws each dot in the ember colour at 0.8 of its glow's alpha, building no colour in a frame", () => {
+    // A context that notes every colour set on it and what each drawing call saw.
+    const colourSets: string[] = [];
+    const seen: Array<{ call: "sprite" | "dot"; alpha: number; colour: string }> = [];
+    let fillStyle: unknown = "#000";
+    const context = {
+      ...fakeContext(),
+      get fillStyle() {
+        return fillStyle;
+      },
+      set fillStyle(value: unknown) {
+        fillStyle = value;
+        if (typeof value === "string") colourSets.push(value);
+      },
+      drawImage: vi.fn(() => seen.push({ call: "sprite", alpha: context.globalAlpha, colour: "" })),
+      fill: vi.fn(() => seen.push({ call: "dot", alpha: context.globalAlpha, colour: String(fillStyle) })),
+    };
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(context as unknown as CanvasRenderingContext2D);
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    vi.spyOn(window, "cancelAnimationFrame").mockImplementation(() => {});
+    render(<EmberParticles />);
+
+    colourSets.length = 0;
+    for (let frame = 1; frame <= 3; frame++) act(() => frames.shift()!(1000 + (frame * 1000) / 60));
+    expect(colourSets).toEqual([]);
+
+    expect(seen).toHaveLength(3 * 18 * 2);
+    for (let i = 0; i < seen.length; i += 2) {
+      const [sprite, dot] = [seen[i], seen[i + 1]];
+      expect([sprite.call, dot.call]).toEqual(["sprite", "dot"]);
+      // The colour hsla(40, 80%, 70%, 0.8 x alpha), however it is split between colour and context.
+      const match = /^hsla?\(40, 80%, 70%(?:, ([\d.e-]+))?\)$/.exec(dot.colour);
+      expect(match, dot.colour).not.toBeNull();
+      expect(Number(match![1] ?? 1) * dot.alpha).toBeCloseTo(0.8 * sprite.alpha, 10);
+    }
   });
 });

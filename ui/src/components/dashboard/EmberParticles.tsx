@@ -23,6 +23,23 @@ interface EmberView {
   ctx: CanvasRenderingContext2D;
   /** Edge in CSS pixels: the sprite's width and a pixel to spare on each side. */
   edge: number;
+  /** Where the canvas was last moved to, in whole CSS pixels. */
+  left: number;
+  top: number;
+}
+
+/** The dot's colour; its alpha (0.8 of the ember's) is applied as the context's global alpha. */
+const DOT_COLOUR = "hsl(40, 80%, 70%)";
+
+/** "<n>px" for whole pixels, each made once and kept, so that moving a canvas builds no text. */
+const pixelTexts = new Map<number, string>();
+function pixels(n: number): string {
+  let text = pixelTexts.get(n);
+  if (text === undefined) {
+    text = `${n}px`;
+    pixelTexts.set(n, text);
+  }
+  return text;
 }
 
 function makeSprite(): HTMLCanvasElement | null {
@@ -44,7 +61,8 @@ function makeSprite(): HTMLCanvasElement | null {
  * `width` by `height`; `clock` is the frame count so far, which drives the drift and the flicker.
  */
 export function advanceEmbers(embers: Ember[], frames: number, clock: number, width: number, height: number) {
-  for (const e of embers) {
+  for (let i = 0; i < embers.length; i++) {
+    const e = embers[i];
     e.y += e.vy * frames;
     e.x += (e.vx + 0.15 * Math.sin(0.008 * clock + e.phase)) * frames;
     if (e.y < -10) {
@@ -59,7 +77,8 @@ export function advanceEmbers(embers: Ember[], frames: number, clock: number, wi
 /**
  * Slowly rising, flickering embers behind the dashboard. Each ember is drawn every frame into a
  * small canvas of its own that moves over the page, so a frame repaints only the embers' own
- * boxes, not a canvas over the whole page.
+ * boxes, not a canvas over the whole page. A frame builds no text: the colours are fixed, and a
+ * canvas's position is written only when it moves to another pixel, from texts made once.
  */
 export function EmberParticles() {
   const layerRef = useRef<HTMLDivElement>(null);
@@ -95,19 +114,20 @@ export function EmberParticles() {
       ratio = window.devicePixelRatio || 1;
       for (const [i, view] of views.entries()) {
         view.edge = Math.ceil(6 * embers[i].size) + 2;
+        // Sizing a canvas resets its context: the transform and the colour are set again.
         view.canvas.width = view.canvas.height = Math.ceil(view.edge * ratio);
         view.canvas.style.width = view.canvas.style.height = `${view.edge}px`;
         view.ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+        view.ctx.fillStyle = DOT_COLOUR;
       }
     };
     for (let i = 0; i < COUNT; i++) {
       const canvas = document.createElement("canvas");
       canvas.style.position = "absolute";
-      canvas.style.left = canvas.style.top = "0";
       const ctx = canvas.getContext("2d");
       if (!ctx) return;
       layer.append(canvas);
-      views.push({ canvas, ctx, edge: 0 });
+      views.push({ canvas, ctx, edge: 0, left: Number.NaN, top: Number.NaN });
     }
     size();
     const resize = () => {
@@ -123,8 +143,10 @@ export function EmberParticles() {
       last = now;
       clock += frames;
       advanceEmbers(embers, frames, clock, width, height);
-      for (const [i, e] of embers.entries()) {
-        const { canvas, ctx, edge } = views[i];
+      for (let i = 0; i < COUNT; i++) {
+        const e = embers[i];
+        const view = views[i];
+        const { ctx, edge } = view;
         const alpha = e.opacity * (0.5 + 0.5 * Math.sin(clock * e.flicker + e.phase));
         // The canvas sits on whole pixels; the ember's fraction of a pixel is drawn inside it.
         const left = Math.floor(e.x - edge / 2);
@@ -135,13 +157,18 @@ export function EmberParticles() {
         ctx.clearRect(0, 0, edge, edge);
         ctx.globalAlpha = alpha;
         ctx.drawImage(sprite, cx - half, cy - half, 2 * half, 2 * half);
-        ctx.globalAlpha = 1;
+        ctx.globalAlpha = 0.8 * alpha;
         ctx.beginPath();
         ctx.arc(cx, cy, e.size / 2, 0, 2 * Math.PI);
-        ctx.fillStyle = `hsla(40, 80%, 70%, ${0.8 * alpha})`;
         ctx.fill();
-        const transform = `translate(${left}px, ${top}px)`;
-        if (canvas.style.transform !== transform) canvas.style.transform = transform;
+        if (left !== view.left) {
+          view.left = left;
+          view.canvas.style.left = pixels(left);
+        }
+        if (top !== view.top) {
+          view.top = top;
+          view.canvas.style.top = pixels(top);
+        }
       }
       request = requestAnimationFrame(draw);
     };

@@ -1,9 +1,11 @@
 import { motion } from "framer-motion";
 import { STATUS_COLOURS, type SessionHealth } from "@/lib/health";
+import type { SecondsClock } from "@/lib/use-elapsed-seconds";
 import { cn } from "@/lib/utils";
+import { SessionClock } from "./SessionClock";
 
 /** The bottom line: the health message, the session clock and the threshold. */
-export function StatusBar({ health }: { health: SessionHealth }) {
+export function StatusBar({ health, clock }: { health: SessionHealth; clock: SecondsClock }) {
   return (
     <motion.footer
       initial={{ opacity: 0, y: 10 }}
@@ -13,7 +15,9 @@ export function StatusBar({ health }: { health: SessionHealth }) {
     >
       <span className={cn("truncate", STATUS_COLOURS[health.status].text)}>● {health.message}</span>
       <span className="flex shrink-0 items-center gap-4 text-muted-foreground">
-        <span>Session: {health.sessionDuration}</span>
+        <span>
+          Session: <SessionClock clock={clock} />
+        </span>
         <span>
           Threshold: {health.toolUsesSinceDoc}/{health.docThreshold}
         </span>

@@ -1,12 +1,24 @@
-import { useState } from "react";
-import { motion, type Variants } from "framer-motion";
+import { useCallback, useMemo, useState } from "react";
 import bodyImage from "@/assets/bramm-idle-body.webp";
 import earsImage from "@/assets/bramm-idle-ears.webp";
 import tailImage from "@/assets/bramm-idle-tail.webp";
-import { drawSparkPeriods, GLOW_COLOUR, mascotMotion, SPARK_CENTRES, SPARK_COLOUR } from "@/lib/mascot-motion";
+import {
+  drawSparkPeriods,
+  GLOW_COLOUR,
+  mascotMotion,
+  SPARK_CENTRES,
+  SPARK_COLOUR,
+  type MascotMotion,
+  type StrokePlan,
+} from "@/lib/mascot-motion";
+import { EASE_IN_OUT, evenKeyframes, LINEAR, px, useElement, useLoop, type Loop } from "@/lib/use-loop";
 import { useLayerBitmap, type LayerMargin, type LayerShadow } from "./layer-bitmap";
 
-const EASE_IN_OUT = [0.42, 0, 0.58, 1] as const;
+// Every motion of the figure repeats without end and is played by the browser's animation engine
+// on values it animates itself (rotate, translate, transform, opacity, the stroke's dash offset,
+// the spark's radius), so nothing runs in script from one frame to the next. A rotation and a
+// rise of the same layer run on the separate `rotate` and `translate` properties, which the
+// browser applies in the order translate, then rotate.
 
 /** The body's soft drop shadow, and the room below the square that it falls into. */
 const BODY_SHADOWS: LayerShadow[] = [
@@ -14,17 +26,10 @@ const BODY_SHADOWS: LayerShadow[] = [
   { x: 0, y: 4, blur: 3, colour: "rgb(0 0 0 / 0.1)" },
 ];
 const BODY_MARGIN: LayerMargin = { left: 0, top: 0, right: 0, bottom: 32 };
-const forever = { repeat: Infinity, repeatDelay: 0 } as const;
 
-/**
- * A stroke flashes twice a cycle: drawn while fading in, faded out, cleared, drawn again.
- * (The library's typings reject numeric `pathLength` keyframes that it animates fine, hence
- * the cast.)
- */
-const STROKE_FLASH = {
-  cleared: { opacity: 0, pathLength: 0 },
-  flashing: { opacity: [0, 1, 0, 0, 1, 0], pathLength: [0, 1, 1, 0, 1, 1] },
-} as unknown as Variants;
+const deg = (n: number) => `${n}deg`;
+/** A vertical offset (negative is up) as a value of `translate`. */
+const vertical = (n: number) => `0px ${n}px`;
 
 interface MascotProps {
   /** Edge of the figure's square box, in CSS pixels. */
@@ -33,7 +38,7 @@ interface MascotProps {
   intensity?: number;
 }
 
-/** "x,y x,y ..." as the path of the same polyline (the motion library draws paths by length). */
+/** "x,y x,y ..." as the path of the same polyline. */
 function polylinePath(points: string): string {
   return points
     .split(" ")
@@ -45,16 +50,122 @@ function prefersReducedMotion(): boolean {
   return typeof window !== "undefined" && window.matchMedia?.("(prefers-reduced-motion: reduce)").matches === true;
 }
 
+/** The loops of the three layers for one plan. */
+function layerLoops({ tail, ears, body }: MascotMotion) {
+  return {
+    tail: { keyframes: evenKeyframes({ rotate: tail.rotate.map(deg) }, EASE_IN_OUT), period: tail.duration },
+    earsTwitch: { keyframes: evenKeyframes({ rotate: ears.rotate.map(deg) }, EASE_IN_OUT), period: ears.duration },
+    earsRise: { keyframes: evenKeyframes({ translate: ears.rise.map(vertical) }, EASE_IN_OUT), period: ears.riseDuration },
+    bodyVertical: {
+      keyframes: evenKeyframes({ translate: body.y.map(vertical) }, body.kind === "breathe" ? EASE_IN_OUT : LINEAR),
+      period: body.duration,
+    },
+    // Across only while it shakes; the two lists have their own numbers of keyframes over one
+    // shared period.
+    bodyAcross:
+      body.kind === "shake"
+        ? { keyframes: evenKeyframes({ transform: body.x.map((x) => `translateX(${x}px)`) }, LINEAR), period: body.duration }
+        : null,
+  } satisfies Record<string, Loop | null>;
+}
+
+/** One layer's canvas: its picture painted once, then moved by its loops. */
+function useLayer(src: string, edge: number, shadows?: LayerShadow[], margin?: LayerMargin) {
+  const paint = useLayerBitmap(src, edge, shadows, margin);
+  const [element, hold] = useElement<HTMLCanvasElement>();
+  const ref = useCallback(
+    (node: HTMLCanvasElement | null) => {
+      paint(node);
+      hold(node);
+    },
+    [paint, hold],
+  );
+  return [element, ref] as const;
+}
+
+/** One lightning stroke: drawn along its length while it fades in, twice a cycle. */
+function LightningStroke({ stroke, period }: { stroke: StrokePlan; period: number }) {
+  const [element, ref] = useElement<SVGPathElement>();
+  // The drawn length L (0, 1, 1, 0, 1, 1) is a dash as long as the path, offset by 1 - L.
+  useLoop(element, {
+    keyframes: evenKeyframes({ opacity: [0, 1, 0, 0, 1, 0], strokeDashoffset: [1, 0, 0, 1, 0, 0] }, LINEAR),
+    period,
+    delay: stroke.delay,
+  });
+  return (
+    <path
+      ref={ref}
+      d={polylinePath(stroke.points)}
+      pathLength={1}
+      strokeDasharray="1 1"
+      strokeDashoffset={1}
+      opacity={0}
+      fill="none"
+      stroke={stroke.colour}
+      strokeWidth={stroke.width}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+    />
+  );
+}
+
+interface SparkProps {
+  centre: readonly [number, number];
+  radius: number;
+  period: number;
+  delay: number;
+}
+
+/** One spark: it grows and fades in, then shrinks and fades out, over its own period. */
+function Spark({ centre: [cx, cy], radius, period, delay }: SparkProps) {
+  const [element, ref] = useElement<SVGCircleElement>();
+  useLoop(element, { keyframes: evenKeyframes({ opacity: [0, 1, 0], r: [0, radius, 0].map(px) }, EASE_IN_OUT), period, delay });
+  return <circle ref={ref} cx={cx} cy={cy} r={0} opacity={0} fill={SPARK_COLOUR} />;
+}
+
+/** The blue glow behind the figure, pulsing in opacity and scale. */
+function Halo({ size, halo }: { size: number; halo: NonNullable<MascotMotion["storm"]>["halo"] }) {
+  const [element, ref] = useElement<HTMLDivElement>();
+  useLoop(element, {
+    keyframes: evenKeyframes({ opacity: [0.4, 1, 0.4], transform: halo.scale.map((s) => `scale(${s})`) }, EASE_IN_OUT),
+    period: halo.duration,
+  });
+  return (
+    <div
+      ref={ref}
+      aria-hidden
+      data-testid="mascot-halo"
+      className="pointer-events-none absolute rounded-full"
+      style={{
+        zIndex: 0,
+        left: -halo.reach,
+        top: -halo.reach,
+        width: size + 2 * halo.reach,
+        height: size + 2 * halo.reach,
+        opacity: 0.4,
+        background: `radial-gradient(circle, rgba(60, 120, 200, ${halo.centreAlpha}) 0%, rgba(80, 144, 224, ${halo.midAlpha}) 40%, transparent 70%)`,
+      }}
+    />
+  );
+}
+
 /** The animated three-layer mascot, with its storm of lightning, halo and sparks. */
 export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
   // Both are taken once, when the figure is first shown, and kept while it stays on screen.
   const [sparkPeriods] = useState(() => drawSparkPeriods());
   const [reducedMotion] = useState(prefersReducedMotion);
-  const plan = mascotMotion(size, intensity);
-  const { tail, ears, body, storm } = plan;
-  const tailLayer = useLayerBitmap(tailImage, tail.edge);
-  const earsLayer = useLayerBitmap(earsImage, ears.edge);
-  const bodyLayer = useLayerBitmap(bodyImage, size, BODY_SHADOWS, BODY_MARGIN);
+  const plan = useMemo(() => mascotMotion(size, intensity), [size, intensity]);
+  const { tail, ears, storm } = plan;
+  const loops = useMemo(() => layerLoops(plan), [plan]);
+
+  const [tailElement, tailRef] = useLayer(tailImage, tail.edge);
+  const [earsElement, earsRef] = useLayer(earsImage, ears.edge);
+  const [bodyElement, bodyRef] = useLayer(bodyImage, size, BODY_SHADOWS, BODY_MARGIN);
+  useLoop(tailElement, loops.tail);
+  useLoop(earsElement, loops.earsTwitch);
+  useLoop(earsElement, loops.earsRise);
+  useLoop(bodyElement, loops.bodyVertical);
+  useLoop(bodyElement, loops.bodyAcross);
 
   return (
     <div
@@ -64,63 +175,34 @@ export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
       data-agitation={plan.agitation}
     >
       {storm && (
-        // The library restarts an animation only when its keyframes change; the halo's opacity
-        // keyframes never do, so a new period starts a new pulse.
-        <motion.div
-          key={storm.halo.duration}
-          aria-hidden
-          data-testid="mascot-halo"
-          className="pointer-events-none absolute rounded-full"
-          style={{
-            zIndex: 0,
-            left: -storm.halo.reach,
-            top: -storm.halo.reach,
-            width: size + 2 * storm.halo.reach,
-            height: size + 2 * storm.halo.reach,
-            background: `radial-gradient(circle, rgba(60, 120, 200, ${storm.halo.centreAlpha}) 0%, rgba(80, 144, 224, ${storm.halo.midAlpha}) 40%, transparent 70%)`,
-          }}
-          animate={{ opacity: [0.4, 1, 0.4], scale: storm.halo.scale }}
-          transition={{ duration: storm.halo.duration, ease: EASE_IN_OUT, ...forever }}
-        />
+        // A new period starts a new pulse.
+        <Halo key={storm.halo.duration} size={size} halo={storm.halo} />
       )}
 
-      <motion.canvas
-        ref={tailLayer}
+      <canvas
+        ref={tailRef}
         aria-hidden
         data-layer="tail"
         className="absolute select-none"
-        style={{ zIndex: 1, left: tail.left, top: tail.top, width: tail.edge, height: tail.edge, originX: 0, originY: 0 }}
-        animate={{ rotate: tail.rotate }}
-        transition={{ duration: tail.duration, ease: EASE_IN_OUT, ...forever }}
+        style={{ zIndex: 1, left: tail.left, top: tail.top, width: tail.edge, height: tail.edge, transformOrigin: "0 0" }}
       />
 
-      <motion.canvas
-        ref={earsLayer}
+      <canvas
+        ref={earsRef}
         aria-hidden
         data-layer="ears"
         className="absolute select-none"
-        style={{ zIndex: 2, left: ears.left, top: ears.top, width: ears.edge, height: ears.edge, originX: 0.5, originY: 1 }}
-        animate={{ rotate: ears.rotate, y: ears.rise }}
-        transition={{
-          rotate: { duration: ears.duration, ease: EASE_IN_OUT, ...forever },
-          y: { duration: ears.riseDuration, ease: EASE_IN_OUT, ...forever },
-        }}
+        style={{ zIndex: 2, left: ears.left, top: ears.top, width: ears.edge, height: ears.edge, transformOrigin: "50% 100%" }}
       />
 
-      <motion.canvas
-        ref={bodyLayer}
+      <canvas
+        ref={bodyRef}
         role="img"
         aria-label="Bramm"
         data-layer="body"
-        data-body-motion={body.kind}
+        data-body-motion={plan.body.kind}
         className="absolute left-0 top-0 select-none"
         style={{ zIndex: 3, width: size, height: size + BODY_MARGIN.bottom }}
-        animate={body.kind === "breathe" ? { x: 0, y: body.y } : { x: body.x, y: body.y }}
-        transition={
-          body.kind === "breathe"
-            ? { x: { duration: 0 }, y: { duration: body.duration, ease: EASE_IN_OUT, ...forever } }
-            : { duration: body.duration, ease: "linear", ...forever }
-        }
       />
 
       {storm && (
@@ -140,20 +222,7 @@ export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
           }}
         >
           {storm.lightning.strokes.map((stroke) => (
-            // The flash is one fixed variant: only a new element picks up a new period.
-            <motion.path
-              key={`${stroke.points}@${storm.lightning.period}`}
-              d={polylinePath(stroke.points)}
-              fill="none"
-              stroke={stroke.colour}
-              strokeWidth={stroke.width}
-              strokeLinecap="round"
-              strokeLinejoin="round"
-              variants={STROKE_FLASH}
-              initial="cleared"
-              animate="flashing"
-              transition={{ duration: storm.lightning.period, delay: stroke.delay, ease: "linear", ...forever }}
-            />
+            <LightningStroke key={`${stroke.points}@${storm.lightning.period}`} stroke={stroke} period={storm.lightning.period} />
           ))}
         </svg>
       )}
@@ -166,16 +235,8 @@ export function Mascot({ size = 120, intensity = 0 }: MascotProps) {
           viewBox="0 0 100 100"
           style={{ zIndex: 11, width: size, height: size, overflow: "visible" }}
         >
-          {SPARK_CENTRES.slice(0, storm.sparks).map(([cx, cy], i) => (
-            <motion.circle
-              key={`${cx},${cy}`}
-              cx={cx}
-              cy={cy}
-              fill={SPARK_COLOUR}
-              initial={{ opacity: 0, r: 0 }}
-              animate={{ opacity: [0, 1, 0], r: [0, storm.sparkRadius, 0] }}
-              transition={{ duration: sparkPeriods[i], delay: 0.08 * i, ease: EASE_IN_OUT, ...forever }}
-            />
+          {SPARK_CENTRES.slice(0, storm.sparks).map((centre, i) => (
+            <Spark key={`${centre}`} centre={centre} radius={storm.sparkRadius} period={sparkPeriods[i]} delay={0.08 * i} />
           ))}
         </svg>
       )}
