@@ -7,8 +7,6 @@ source "$(dirname "$0")/lib.sh"
 app_setup
 [ -x "$HOST" ] || die "$HOST is not built"
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
 # A local web server that records what it is asked for (it must be asked for nothing).
 web_port=$(free_port)
 mkdir -p "$WORK/www"
@@ -18,13 +16,7 @@ echo '<p>elsewhere</p>' >"$WORK/www/page.html"
 PIDS+=($!)
 wait_for 30 bash -c "exec 3<>/dev/tcp/127.0.0.1/$web_port" || die "the web server did not start"
 
-port=$(free_port)
-APP_LOG="$WORK/driver.log"
-setsid WebKitWebDriver --port="$port" >"$APP_LOG" 2>&1 &
-GROUPS_STARTED+=($!)
-wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" || die "WebKitWebDriver did not start"
-export WD_CACHE="$WORK/handles.json"
-wd() { timeout 90 python3 "$HERE/webdriver.py" "$1" "$port" "${@:2}"; }
+start_webdriver
 sid=$(wd start "$HOST") || die "no WebDriver session"
 APP_PID=$(pgrep -n -f "^$HOST" || true)
 run() { wd run "$sid" "$@"; }

@@ -118,6 +118,20 @@ start_app() {
   GROUPS_STARTED+=($APP_PID)
 }
 
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# start_webdriver: WebKitWebDriver on a free port, with its output (and the test host's that it
+# starts) in APP_LOG, so that the log checks cover them; then wd ACTION ARGS... talks to it.
+start_webdriver() {
+  WD_PORT=$(free_port)
+  APP_LOG="$WORK/driver.log"
+  setsid WebKitWebDriver --port="$WD_PORT" >"$APP_LOG" 2>&1 &
+  GROUPS_STARTED+=($!)
+  wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$WD_PORT" || die "WebKitWebDriver did not start"
+  export WD_CACHE="$WORK/handles.json"
+}
+wd() { timeout 90 python3 "$HERE/webdriver.py" "$1" "$WD_PORT" "${@:2}"; }
+
 # window_id TITLE: the X window of the application's window with exactly this title.
 window_id() {
   wmctrl -l | awk -v t="$1" '{ s = ""; for (i = 4; i <= NF; i++) s = s (i > 4 ? " " : "") $i; if (s == t) print $1 }' | head -n1

@@ -10,13 +10,7 @@ app_setup
 bash "$(dirname "$0")/../../tools/demo-fixture.sh" "$BRAMM_HOME" "$WORK/projects"
 bash "$(dirname "$0")/../../tools/hook-standin.sh" --dir "$BRAMM_HOME" --turns 30 >/dev/null
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-APP_LOG="$WORK/driver.log"
-setsid WebKitWebDriver --port="$port" >"$APP_LOG" 2>&1 &
-GROUPS_STARTED+=($!)
-wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" || die "WebKitWebDriver did not start"
-export WD_CACHE="$WORK/handles.json"
-wd() { timeout 90 python3 "$HERE/webdriver.py" "$1" "$port" "${@:2}"; }
+start_webdriver
 sid=$(wd start "$HOST") || die "no WebDriver session"
 wait_for 20 has_window TavrickBRAMM || die "the dashboard window did not appear"
 
