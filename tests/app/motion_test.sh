@@ -18,7 +18,10 @@ wait_for 20 has_window TavrickBRAMM || die "the dashboard window did not appear"
 read -r -d '' check <<'JS' || true
 const kind = (el) =>
   el.dataset.layer ?? el.dataset.testid ?? (el.closest("[data-testid=mascot-lightning]") ? "strokes" : el.closest("[data-testid=mascot-sparks]") ? "sparks" : el.tagName);
+// The boot splash runs endless pulses of its own while it is up; a starved page can end every
+// entrance before the splash's timers run, so wait until the splash is gone.
 const ready = () =>
+  !document.querySelector("[data-testid=boot-splash]") &&
   document.querySelectorAll("[data-testid=mascot-sparks] circle").length === 8 &&
   document.getAnimations().every((a) => a.effect.getTiming().iterations === Infinity);
 const report = () => {
@@ -53,13 +56,14 @@ const report = () => {
     const order = ["header-status-dot", "health-band", "tail", "ears", "body", "mascot-halo", "strokes", "sparks"];
     const listed = order.filter((k) => counts[k]).map((k) => `${k} ${counts[k]}`).join(", ");
     const others = Object.keys(counts).filter((k) => !order.includes(k));
-    done(`${listed}${others.length ? "; also " + others : ""}; ${endless ? "all endless and running" : "NOT all endless and running"}; ` +
+    const splash = document.querySelector("[data-testid=boot-splash]");
+    done(`${listed}${others.length ? "; also " + others : ""}${splash ? "; boot splash still up, " + splash.dataset.phase : ""}; ${endless ? "all endless and running" : "NOT all endless and running"}; ` +
       `spark at half its period ${spark} wide; stroke at a tenth: offset ${stroke}; ` +
       `${writes} script writes in a second; tail ${angles.size > 1 ? "moves" : "still"}`);
   };
   requestAnimationFrame(frame);
 };
-const deadline = Date.now() + 15000;
+const deadline = Date.now() + 20000;
 const wait = () => {
   if (!ready() && Date.now() < deadline) return setTimeout(wait, 100);
   try {
