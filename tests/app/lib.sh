@@ -73,18 +73,19 @@ wait_for() {
   done
 }
 
-# Starts Xvfb on a free display number (the server picks it), openbox and, if asked, trayer.
+# Starts Xvfb on a free display number (the server picks it), openbox and, if asked, trayer. The
+# waits are long because all the application tests start side by side at the end of a full run.
 start_display() {
   local fifo="$WORK/displayfd"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix-abstract 3>"$fifo" \
     >"$WORK/xvfb.log" 2>&1 &
   PIDS+=($!)
-  wait_for 10 test -s "$fifo" || die "Xvfb did not start"
+  wait_for 30 test -s "$fifo" || die "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$fifo")"
-  wait_for 10 xdpyinfo || die "display $DISPLAY does not answer"
+  wait_for 30 xdpyinfo || die "display $DISPLAY does not answer"
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   PIDS+=($!)
-  wait_for 10 wmctrl -m || die "openbox did not start"
+  wait_for 30 wmctrl -m || die "openbox did not start"
   if [ "${1:-}" = tray ]; then
     trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel \
       --height 32 --SetDockType true --transparent false >"$WORK/trayer.log" 2>&1 &
