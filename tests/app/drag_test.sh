@@ -78,6 +78,25 @@ for case in "${cases[@]}"; do
   expect_dragged "$title" "$id" "$px" "$py" $DX $DY
   log "$title: a drag moved it by $DX, $DY"
 
+  # A busy program takes the press late: it is stopped from the press until the pointer has made
+  # the whole move, and only then sees the press and starts the move. The window still ends up
+  # moved by the whole move once the pointer stirs.
+  before=$(position "$id")
+  read -r wx wy <<<"$before"
+  press_at "$id" "$px" "$py"
+  sleep 0.2
+  kill -STOP "$APP_PID"
+  xdotool mousedown 1
+  move_on $((-DX)) $((-DY))
+  kill -CONT "$APP_PID"
+  sleep 1.5
+  move_on 2 2
+  move_on -2 -2
+  xdotool mouseup 1
+  sleep 0.3
+  expect_eq "$(position "$id")" "$((wx - DX)) $((wy - DY))" "$title after a drag taken late, by $((-DX)), $((-DY)) from $before"
+  log "$title: a drag the program took late still moved it back by the whole move"
+
   for trial in 1 2 3; do
     focus_dashboard
     before=$(position "$id")
@@ -91,8 +110,8 @@ for case in "${cases[@]}"; do
   done
   log "$title: three quick clicks while the dashboard had the focus, then pointer moves: it stayed"
 
-  expect_dragged "$title" "$id" "$px" "$py" $((-DX)) $((-DY))
-  log "$title: a drag after the quick clicks moved it back by $((-DX)), $((-DY))"
+  expect_dragged "$title" "$id" "$px" "$py" $DX $DY
+  log "$title: a drag after the quick clicks moved it by $DX, $DY"
 done
 
 wmctrl -i -c "$(window_id "Select Project")"

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include <unistd.h>
 
@@ -51,6 +54,8 @@ struct AppWindow {
     WebKitWebView* view = nullptr;
     GdkWindowState state = GdkWindowState(0);
     bool focused = false;
+    // Where the primary button last went down on the page, in screen coordinates.
+    std::optional<std::pair<int, int>> press;
 };
 
 class GtkApp final : public AppHandle, public ShellApp, public std::enable_shared_from_this<GtkApp> {
@@ -242,6 +247,11 @@ struct Callbacks {
         static_cast<AppWindow*>(data)->state = e->new_window_state;
         return FALSE;
     }
+    static gboolean button_press(GtkWidget*, GdkEventButton* e, gpointer data) {
+        if (e->type == GDK_BUTTON_PRESS && e->button == GDK_BUTTON_PRIMARY)
+            static_cast<AppWindow*>(data)->press = std::pair{int(e->x_root), int(e->y_root)};
+        return FALSE;
+    }
     static gboolean focus_in(GtkWidget*, GdkEvent*, gpointer data) {
         static_cast<AppWindow*>(data)->focused = true;
         return FALSE;
@@ -331,6 +341,7 @@ Result<void> GtkApp::build_window(const WindowSpec& recipe) {
     g_signal_connect(content, ("script-message-with-reply-received::" + std::string(bridge_handler)).c_str(),
                      G_CALLBACK(Callbacks::message_with_reply), w);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(Callbacks::decide_policy), w);
+    g_signal_connect(w->view, "button-press-event", G_CALLBACK(Callbacks::button_press), w);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(Callbacks::web_process_terminated), w);
     g_signal_connect(w->view, "close", G_CALLBACK(Callbacks::view_close), w);
     g_signal_connect(w->window, "window-state-event", G_CALLBACK(Callbacks::window_state), w);
@@ -523,9 +534,16 @@ Result<json::Value> GtkApp::shell_command(AppWindow& caller, const std::string& 
                                  &buttons);
             if (!(buttons & GDK_BUTTON1_MASK))
                 return nullptr;
+            // The move is anchored where the button went down, not where the pointer is now: a
+            // page that answers late (a busy machine, a page still loading) would otherwise
+            // leave the window behind by whatever the pointer travelled in the meantime.
             int x = 0, y = 0;
-            gdk_device_get_position(pointer, nullptr, &x, &y);
-            gtk_window_begin_move_drag(w.window, 1, x, y, GDK_CURRENT_TIME);
+            if (w.press) {
+                std::tie(x, y) = *w.press;
+            } else {
+                gdk_device_get_position(pointer, nullptr, &x, &y);
+            }
+            gtk_window_begin_move_drag(w.window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
             return nullptr;
         });
     if (command == "window|is_visible")
@@ -681,6 +699,8 @@ void GtkApp::enable_automation() {
                                       std::string(bridge_handler)).c_str(),
                                      G_CALLBACK(Callbacks::message_with_reply), w);
                     g_signal_connect(w->view, "decide-policy", G_CALLBACK(Callbacks::decide_policy), w);
+                    g_signal_connect(w->view, "button-press-event",
+                                     G_CALLBACK(Callbacks::button_press), w);
                     g_signal_connect(w->view, "close", G_CALLBACK(Callbacks::view_close), w);
                     gtk_widget_show(GTK_WIDGET(w->view));
                     return w->view;

@@ -30,9 +30,12 @@ describe("startWidgetDrag", () => {
   ])("button $button on #$on drags: $drags", async ({ on, button, drags }) => {
     const shell = installFakeShell({ "plugin:window|start_dragging": () => null }, "widget-bramm");
     const byId = fixture();
-    startWidgetDrag({ button, target: byId(on) });
+    const press = new MouseEvent("mousedown", { button, cancelable: true });
+    startWidgetDrag({ button, target: byId(on), preventDefault: () => press.preventDefault() });
     await flushPromises();
     expect(shell.callsOf("plugin:window|start_dragging")).toEqual(drags ? [{ label: "widget-bramm" }] : []);
+    // A press that moves the window selects nothing; one on a control keeps its own handling.
+    expect(press.defaultPrevented).toBe(drags);
   });
 
   it("writes a refused drag to the console", async () => {

@@ -33,17 +33,27 @@ export async function hideCurrentWidget(): Promise<void> {
 /** Elements that keep their own mouse handling: pressing them never moves the window. */
 const NO_DRAG_SELECTOR = "button, a, input, select, textarea, [data-no-drag]";
 
+/** The parts of a mouse press that decide whether it moves the window. */
+export interface DragPress {
+  button: number;
+  target: EventTarget | null;
+  preventDefault?: () => void;
+}
+
 /**
  * Starts moving the page's window with the mouse, for a primary-button press outside any
  * control. Resolves at once when the press does not qualify; rejects when the shell refuses.
+ * A qualifying press starts no text selection or drag-and-drop of its own: when the shell takes
+ * it late, the page has already seen the pointer move with the button held.
  */
-export async function dragCurrentWindow(event: { button: number; target: EventTarget | null }): Promise<void> {
+export async function dragCurrentWindow(event: DragPress): Promise<void> {
   if (event.button !== 0) return;
   if (event.target instanceof Element && event.target.closest(NO_DRAG_SELECTOR)) return;
+  event.preventDefault?.();
   await (await loadCurrentWindow()).startDragging();
 }
 
 /** Starts moving the widget window with the mouse; a failure goes to the console only. */
-export function startWidgetDrag(event: { button: number; target: EventTarget | null }): void {
+export function startWidgetDrag(event: DragPress): void {
   dragCurrentWindow(event).catch((error) => console.error("Failed to start widget drag:", error));
 }
