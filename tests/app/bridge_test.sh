@@ -80,6 +80,11 @@ for i in range(10):
     time.sleep(0.007)
 print(f"ten writes in {1000 * (time.monotonic() - start):.0f} ms", file=sys.stderr)
 PY
+# The event comes once the writes have settled; on a loaded machine that can take a while. Any
+# second event would follow within the settling time after the first.
+heard_change() { [ "$(page "$1" 'window.__changes')" != '{"ok": 0}' ]; }
+wait_for 15 heard_change main || die "no projects-changed event in main"
+wait_for 5 heard_change widget-turn-count || die "no projects-changed event in a widget"
 sleep 1.5
 expect_eq "$(page main 'window.__changes')" '{"ok": 1}' "projects-changed events in main"
 expect_eq "$(page widget-turn-count 'window.__changes')" '{"ok": 1}' "projects-changed events in a widget"
