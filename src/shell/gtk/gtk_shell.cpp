@@ -268,6 +268,16 @@ struct Callbacks {
         auto* w = static_cast<AppWindow*>(data);
         gtk_widget_destroy(GTK_WIDGET(w->window));
     }
+    // What every view of a window answers: the bridge, navigation, presses and closing.
+    static void connect_view(AppWindow* w) {
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(w->view);
+        g_signal_connect(content,
+                         ("script-message-with-reply-received::" + std::string(bridge_handler)).c_str(),
+                         G_CALLBACK(message_with_reply), w);
+        g_signal_connect(w->view, "decide-policy", G_CALLBACK(decide_policy), w);
+        g_signal_connect(w->view, "button-press-event", G_CALLBACK(button_press), w);
+        g_signal_connect(w->view, "close", G_CALLBACK(view_close), w);
+    }
 };
 
 WebKitWebView* GtkApp::new_view(const std::string& label, bool automation) {
@@ -337,13 +347,8 @@ Result<void> GtkApp::build_window(const WindowSpec& recipe) {
         gtk_widget_set_size_request(GTK_WIDGET(w->view), int(recipe.width), int(recipe.height));
     gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
 
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(w->view);
-    g_signal_connect(content, ("script-message-with-reply-received::" + std::string(bridge_handler)).c_str(),
-                     G_CALLBACK(Callbacks::message_with_reply), w);
-    g_signal_connect(w->view, "decide-policy", G_CALLBACK(Callbacks::decide_policy), w);
-    g_signal_connect(w->view, "button-press-event", G_CALLBACK(Callbacks::button_press), w);
+    Callbacks::connect_view(w);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(Callbacks::web_process_terminated), w);
-    g_signal_connect(w->view, "close", G_CALLBACK(Callbacks::view_close), w);
     g_signal_connect(w->window, "window-state-event", G_CALLBACK(Callbacks::window_state), w);
     g_signal_connect(w->window, "focus-in-event", G_CALLBACK(Callbacks::focus_in), w);
     g_signal_connect(w->window, "focus-out-event", G_CALLBACK(Callbacks::focus_out), w);
@@ -692,16 +697,7 @@ void GtkApp::enable_automation() {
                     gtk_container_remove(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
                     w->view = app->new_view(label, true);
                     gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
-                    WebKitUserContentManager* content =
-                        webkit_web_view_get_user_content_manager(w->view);
-                    g_signal_connect(content,
-                                     ("script-message-with-reply-received::" +
-                                      std::string(bridge_handler)).c_str(),
-                                     G_CALLBACK(Callbacks::message_with_reply), w);
-                    g_signal_connect(w->view, "decide-policy", G_CALLBACK(Callbacks::decide_policy), w);
-                    g_signal_connect(w->view, "button-press-event",
-                                     G_CALLBACK(Callbacks::button_press), w);
-                    g_signal_connect(w->view, "close", G_CALLBACK(Callbacks::view_close), w);
+                    Callbacks::connect_view(w);
                     gtk_widget_show(GTK_WIDGET(w->view));
                     return w->view;
                 }),
