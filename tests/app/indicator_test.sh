@@ -3,7 +3,8 @@
 # bus with a watcher of our own (sni_watcher.py) and no XEmbed tray. Both items register, carry
 # their ids, title, status and an icon file with the application's picture; the program's item
 # has the eleven-item menu, whose items reach the program when the host clicks them; the items
-# come back when the watcher is restarted (a panel restart); "Quit TavrickBRAMM" ends with 0.
+# come back when the watcher is restarted (a panel restart); "Quit TavrickBRAMM" ends with 0, and
+# the host has its answer to that click even when the program could not send it at once.
 source "$(dirname "$0")/lib.sh"
 app_setup
 SNI=(/usr/bin/python3 "$HERE/sni_watcher.py")
@@ -16,6 +17,14 @@ dbus-run-session -- bash -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0.part" && mv "
 PIDS+=($!)
 wait_for 10 test -s "$WORK/bus" || die "no private session bus"
 export DBUS_SESSION_BUS_ADDRESS=$(cat "$WORK/bus")
+# The program reaches the bus through a relay that can hold what it sends.
+bus_path=$(sed -n 's/^unix:path=\([^,]*\).*/\1/p' "$WORK/bus")
+[ -S "$bus_path" ] || die "the private bus has no socket path: $(cat "$WORK/bus")"
+/usr/bin/python3 "$HERE/bus_relay.py" "$WORK/relay" "$bus_path" "$WORK/relay.ready" \
+  2>>"$WORK/relay.log" &
+RELAY=$!
+PIDS+=($RELAY)
+wait_for 10 test -s "$WORK/relay.ready" || die "the bus relay did not start"
 
 # start_watcher N: starts a watcher and waits until it owns the name; WATCHER is its id.
 start_watcher() {
@@ -26,7 +35,7 @@ start_watcher() {
 }
 start_watcher 1
 
-start_app
+start_app DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/relay"
 wait_for 20 has_window TavrickBRAMM || die "the dashboard window did not appear"
 main=$(window_id TavrickBRAMM)
 items_are() { [ "$(sni items 2>/dev/null | wc -l)" -eq "$1" ]; }
@@ -119,6 +128,22 @@ wait_for 5 has_window Bramm || die "after a watcher restart \"Toggle Bramm\" did
 same_window "$(window_id Bramm)" "$bramm" || die "\"Toggle Bramm\" made a new window"
 log "watcher restarted: both items registered again, the menu still works"
 
-click "Quit TavrickBRAMM"
+# The program answers the click before it acts on it, and it ends soon after. The answer must
+# still be sent before it ends: here it is held up behind a backlog the bus cannot take yet, and
+# let through after 1 s, well within the time the program gives the bus at its exit.
+sni click-held "$ours" "Quit TavrickBRAMM" "$RELAY" "$APP_PID" 1 ||
+  die "the host had no answer to its click on \"Quit TavrickBRAMM\""
 expect_clean_exit "\"Quit TavrickBRAMM\" did not end the application" "after Quit"
-log "Quit TavrickBRAMM: exit 0"
+log "Quit TavrickBRAMM: answered, exit 0"
+
+# A bus that takes nothing does not hold the exit: the relay lets go only once the program has
+# ended, or after 30 s.
+start_app DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/relay"
+wait_for 20 has_window TavrickBRAMM || die "the dashboard did not appear at the second start"
+wait_for 20 find_items || die "at the second start the items are: $(sni items | tr '\n' ' ')"
+started=$(date +%s)
+sni click-held "$ours" "Quit TavrickBRAMM" "$RELAY" "$APP_PID" 30 2>/dev/null || true
+held=$(($(date +%s) - started))
+[ "$held" -lt 20 ] || die "with the bus stuck the application took ${held} s to end"
+expect_clean_exit "\"Quit TavrickBRAMM\" did not end the application" "after Quit with the bus stuck"
+log "Quit TavrickBRAMM with the bus stuck: exit 0 after ${held} s"

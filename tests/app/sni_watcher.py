@@ -12,8 +12,15 @@ DBUS_SESSION_BUS_ADDRESS. Run it with Debian's /usr/bin/python3 (it needs python
                                     <TAB>type" line per top-level entry, id being the menu's own
   sni_watcher.py click ITEM LABEL   AboutToShow on the root, then Event(id, "clicked") on the
                                     top-level entry with this label
+  sni_watcher.py click-held ITEM LABEL RELAY_PID APP_PID SECONDS
+                                    the same click while the program cannot send: the relay
+                                    (bus_relay.py) holds what it sends, a backlog of GetLayout
+                                    calls fills its socket, then the click is sent. Once the
+                                    program has ended, or after SECONDS, the relay lets its data
+                                    through; exits 0 if the click then has its answer
 """
 import os
+import signal
 import sys
 import time
 
@@ -139,6 +146,65 @@ def menu_entries(item):
     return name, menu_path, [(cid, cprops) for (cid, cprops, _c) in children]
 
 
+def entry_id(entries, label):
+    ids = [cid for cid, props in entries if props.get("label") == label]
+    if len(ids) != 1:
+        sys.stderr.write("sni_watcher: %d entries labelled %r\n" % (len(ids), label))
+        return None
+    return ids[0]
+
+
+def click_args(cid):
+    return GLib.Variant("(isvu)", (cid, "clicked", GLib.Variant("i", 0), int(time.time())))
+
+
+def running(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def click_held(item, label, relay_pid, app_pid, seconds):
+    name, menu_path, entries = menu_entries(item)
+    cid = entry_id(entries, label)
+    if cid is None:
+        return 1
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    os.kill(relay_pid, signal.SIGUSR1)
+    # Each answer is about a kilobyte: far more than a socket holds. (A call sent with no
+    # callback asks for no answer.)
+    for _ in range(1000):
+        bus.call(name, menu_path, MENU_IFACE, "GetLayout", GLib.Variant("(iias)", (0, 1, [])),
+                 None, Gio.DBusCallFlags.NONE, 60000, None, lambda *_: None)
+    loop = GLib.MainLoop()
+    outcome = {}
+
+    def answered(conn, result):
+        try:
+            conn.call_finish(result)
+            outcome["error"] = None
+        except GLib.Error as e:
+            outcome["error"] = e.message
+        loop.quit()
+
+    bus.call(name, menu_path, MENU_IFACE, "Event", click_args(cid), GLib.VariantType("()"),
+             Gio.DBusCallFlags.NONE, 60000, None, answered)
+    end = time.monotonic() + seconds
+    while running(app_pid) and time.monotonic() < end:
+        GLib.MainContext.default().iteration(False)
+        time.sleep(0.02)
+    os.kill(relay_pid, signal.SIGUSR2)
+    GLib.timeout_add_seconds(60, loop.quit)
+    loop.run()
+    error = outcome.get("error", "none within 60 s")
+    if error is not None:
+        sys.stderr.write("sni_watcher: the click had no answer: %s\n" % error)
+        return 1
+    return 0
+
+
 def main(argv):
     if len(argv) >= 2 and argv[1] == "watch":
         return watch(argv[2])
@@ -164,14 +230,13 @@ def main(argv):
         return 0
     if len(argv) == 4 and argv[1] == "click":
         name, menu_path, entries = menu_entries(argv[2])
-        ids = [cid for cid, props in entries if props.get("label") == argv[3]]
-        if len(ids) != 1:
-            sys.stderr.write("sni_watcher: %d entries labelled %r\n" % (len(ids), argv[3]))
+        cid = entry_id(entries, argv[3])
+        if cid is None:
             return 1
-        call(name, menu_path, MENU_IFACE, "Event",
-             GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("i", 0), int(time.time()))),
-             "()")
+        call(name, menu_path, MENU_IFACE, "Event", click_args(cid), "()")
         return 0
+    if len(argv) == 7 and argv[1] == "click-held":
+        return click_held(argv[2], argv[3], int(argv[4]), int(argv[5]), float(argv[6]))
     sys.stderr.write(__doc__)
     return 2
 

@@ -762,8 +762,7 @@ void GtkApp::run_setup(const std::function<Result<void>(ShellApp&)>& setup) {
 
 void GtkApp::shut_down() {
     while (!m_windows.empty()) gtk_widget_destroy(GTK_WIDGET(m_windows.begin()->second->window));
-    m_trays.clear();
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    GtkTray::remove_all(m_trays);
 }
 
 // This process's command line (handed over to a running instance, which ignores it).

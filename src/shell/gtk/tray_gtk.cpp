@@ -1,5 +1,6 @@
 #include "tray_gtk.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,46 @@ bool status_notifier_host_present() {
     return owned;
 }
 
+// Whether this process has put an item on the session bus.
+bool items_made = false;
+
+// How long the exit waits for the bus to take what is still queued for it.
+constexpr std::chrono::milliseconds bus_flush_bound{5000};
+
+// Waits until everything queued for the bus has been written, or `bound` has passed. The menu
+// answers a host's click before it acts on it, and the connection writes from a thread of its
+// own: without this, a "Quit" click can end the process before its answer has left, and the host
+// sees the program vanish without replying. The bound keeps a stuck bus from holding the exit.
+void flush_within(GDBusConnection* bus, std::chrono::milliseconds bound) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    bool flushed = false;
+    bool late = false;
+    // After a timeout the flush may still finish, but its callback would be dispatched on
+    // `context`, which is never run again: the flags on this stack are not touched.
+    g_dbus_connection_flush(
+        bus, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            g_dbus_connection_flush_finish(G_DBUS_CONNECTION(source), result, nullptr);
+            *static_cast<bool*>(data) = true;
+        },
+        &flushed);
+    GSource* timer = g_timeout_source_new(static_cast<guint>(bound.count()));
+    g_source_set_callback(
+        timer,
+        [](gpointer data) -> gboolean {
+            *static_cast<bool*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &late, nullptr);
+    g_source_attach(timer, context);
+    while (!flushed && !late) g_main_context_iteration(context, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+}
+
 // An icon in an XEmbed tray.
 class StatusIconTray : public GtkTray {
   public:
@@ -142,6 +183,7 @@ class IndicatorTray : public GtkTray {
   public:
     IndicatorTray(std::string id, TrayIconSpec recipe, const std::string& tooltip, AppHandle& app)
         : m_spec(std::move(recipe)), m_app(app) {
+        items_made = true;
         m_id = std::move(id);
         // The item takes its image from a file: write the icon once into the runtime folder.
         std::string dir = std::string(g_get_user_runtime_dir()) + "/tavrickbramm-tray";
@@ -176,6 +218,19 @@ class IndicatorTray : public GtkTray {
 };
 
 } // namespace
+
+void GtkTray::remove_all(std::vector<std::unique_ptr<GtkTray>>& trays) {
+    // The items share the process's connection, which closes, dropping what it has not written
+    // yet, when the last of them lets it go: hold it until it has been flushed.
+    GDBusConnection* bus =
+        items_made ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+    trays.clear();
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    if (bus) {
+        flush_within(bus, bus_flush_bound);
+        g_object_unref(bus);
+    }
+}
 
 Result<std::unique_ptr<GtkTray>> GtkTray::create(std::string id, TrayIconSpec recipe,
                                                  std::string tooltip, AppHandle& app) {

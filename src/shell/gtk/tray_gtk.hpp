@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/shell.hpp"
 
@@ -18,6 +19,10 @@ class GtkTray {
     // `app` must outlive the icon; handlers run on the GTK main thread.
     static Result<std::unique_ptr<GtkTray>> create(std::string id, TrayIconSpec recipe,
                                                    std::string tooltip, AppHandle& app);
+
+    // At the exit: removes the icons, then waits a bounded time for the session bus to take
+    // what is still queued for it, such as the answer to the menu click that quits.
+    static void remove_all(std::vector<std::unique_ptr<GtkTray>>& trays);
 
   protected:
     std::string m_id;
