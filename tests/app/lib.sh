@@ -143,10 +143,20 @@ has_window() { [ -n "$(window_id "$1")" ]; }
 icon_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
 has_icon() { [ -n "$(icon_of "$1")" ]; }
 click_icon() { xdotool mousemove --window "$1" 12 12 click "$2"; }
-# menu_pick ICON N: right-clicks the tray icon and chooses the Nth enabled item of its menu.
+# menu_shown: a popup menu is mapped on the screen.
+menu_shown() {
+  local id
+  for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU &&
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+# menu_pick ICON N: right-clicks the tray icon and, once its menu is up, chooses the Nth enabled
+# item.
 menu_pick() {
   click_icon "$1" 3
-  sleep 0.6
+  wait_for 10 menu_shown || die "a right click on the tray icon opened no menu"
   local i
   for ((i = 0; i < $2; i++)); do xdotool key Down; done
   xdotool key Return
