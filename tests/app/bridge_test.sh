@@ -66,11 +66,18 @@ wait_for 5 bash -c "! wmctrl -l | grep -q ' Hook Status$'" || die "the widget di
 log "toggle_widget: five windows at their places, undecorated, above; hide, unknown label"
 
 # Ten writes to projects.json within 100 ms: one "projects-changed" in every window.
-echo '{"projects": []}' >"$BRAMM_HOME/projects.json"
-sleep 1
 for label in main widget-turn-count; do
   page $label 'new Promise(r => { window.__changes = 0; __BRAMM_INTERNALS__.listen("projects-changed", e => { window.__changes++; window.__last = e; }); r(0); })' >/dev/null
 done
+# The event comes once the writes have settled; on a loaded machine that can take a while. Any
+# second event would follow within the settling time after the first.
+heard_change() { [ "$(page "$1" 'window.__changes')" != '{"ok": 0}' ]; }
+# The file's first appearance is a change of its own: let its event pass before counting.
+echo '{"projects": []}' >"$BRAMM_HOME/projects.json"
+wait_for 15 heard_change main || die "no projects-changed event in main when the file appeared"
+wait_for 5 heard_change widget-turn-count || die "no projects-changed event in a widget when the file appeared"
+sleep 1.5
+for label in main widget-turn-count; do page $label 'window.__changes = 0' >/dev/null; done
 python3 - "$BRAMM_HOME/projects.json" <<'PY'
 import sys, time
 start = time.monotonic()
@@ -80,9 +87,6 @@ for i in range(10):
     time.sleep(0.007)
 print(f"ten writes in {1000 * (time.monotonic() - start):.0f} ms", file=sys.stderr)
 PY
-# The event comes once the writes have settled; on a loaded machine that can take a while. Any
-# second event would follow within the settling time after the first.
-heard_change() { [ "$(page "$1" 'window.__changes')" != '{"ok": 0}' ]; }
 wait_for 15 heard_change main || die "no projects-changed event in main"
 wait_for 5 heard_change widget-turn-count || die "no projects-changed event in a widget"
 sleep 1.5
@@ -92,6 +96,8 @@ expect_eq "$(page main 'window.__last')" '{"ok": {"event": "projects-changed", "
 # An unlistened handler hears nothing more; a page event reaches the other windows.
 page widget-turn-count 'new Promise(r => { window.__heard = []; __BRAMM__.event.listen("ping", e => window.__heard.push(e.payload)); r(0); })' >/dev/null
 expect_eq "$(page main '__BRAMM__.event.emit("ping", {n: 7})')" '{"ok": null}' "page emit"
+heard_ping() { [ "$(page widget-turn-count 'window.__heard.length')" != '{"ok": 0}' ]; }
+wait_for 10 heard_ping || die "the page event did not reach another window"
 sleep 0.5
 expect_eq "$(page widget-turn-count 'window.__heard')" '{"ok": [{"n": 7}]}' "page event in another window"
 log "one projects-changed per burst in every window; page events"
