@@ -53,17 +53,15 @@ def main(argv):
     os.rename(ready_file + ".part", ready_file)
 
     def close_pair(s):
-        other = peer.pop(s, None)
-        for x in (s, other):
+        for x in (s, peer.pop(s, None)):
             if x is None:
                 continue
             peer.pop(x, None)
-            if x in clients:
-                clients.discard(x)
-                if held:
-                    x.close()
-                    continue
-            sel.unregister(x)
+            clients.discard(x)
+            try:
+                sel.unregister(x)
+            except KeyError:  # a held client is not watched
+                pass
             x.close()
 
     while True:
