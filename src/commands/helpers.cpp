@@ -368,14 +368,46 @@ Result<void> write_fd(int fd, std::string_view bytes, bool sync) {
     return {};
 }
 
+// What a file that replaces another must keep of it: its permission bits, owner and group.
+struct Ownership {
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+};
+
+// The ownership of the regular file at `path` (links followed); nothing when there is none.
+std::optional<Ownership> ownership_of(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Ownership{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+}
+
+// Gives the open file `fd` the owner, group and mode in `like`, as far as the process may: a
+// user who may not give a file away keeps it as their own, with the group where they may set
+// it. The mode is set last, since a change of owner clears the set-id bits.
+void take_ownership(int fd, const struct stat& st, const Ownership& like) {
+    if ((st.st_uid != like.uid || st.st_gid != like.gid) && ::fchown(fd, like.uid, like.gid) != 0 &&
+        st.st_gid != like.gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), like.gid);
+    (void)::fchmod(fd, like.mode);
+}
+
 // Writes a whole file (create or truncate); with `sync`, flushes it to disk before closing. The
 // one open for writing of every writer: it never waits, not even on a named pipe without a
 // reader, and a pipe, a device or a socket in the file's place is refused as the readers refuse
 // it ("'<path>' is a named pipe, not a regular file") before a byte goes to it; a directory as
 // the system refuses it ("Is a directory (os error 21)").
-Result<void> write_all(const fs::path& path, std::string_view bytes, bool sync) {
+//
+// With `like`, the file is a staging file of this writer's own for a file it will replace, and
+// gets that file's ownership before any byte goes to it. It is made anew (a copy from an earlier
+// attempt, already read-only perhaps, is removed first) and readable by its owner alone until
+// then, so that a secret in a file of mode 600 is never readable by others on its way.
+Result<void> write_all(const fs::path& path, std::string_view bytes, bool sync,
+                       const std::optional<Ownership>& like = std::nullopt) {
+    if (like) (void)::unlink(path.c_str());
     // Truncated only once it is known to be a file.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                    like ? 0600 : 0666);
     if (fd < 0) {
         // A pipe without a reader and a socket cannot be opened at all (ENXIO).
         const int err = errno;
@@ -392,6 +424,7 @@ Result<void> write_all(const fs::path& path, std::string_view bytes, bool sync) 
             return fail(not_regular_text(path, st.st_mode));
         return fail(describe_errno(err));
     }
+    if (like) take_ownership(fd, st, *like);
     if (auto w = write_fd(fd, bytes, sync); !w) {
         ::close(fd);
         return w;
@@ -511,7 +544,7 @@ void remove_stale_staging(const fs::path& file) {
 Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes) {
     const fs::path target = resolve_links(path);
     const fs::path tmp = staging_path(target);
-    if (auto w = write_all(tmp, bytes, true); !w) {
+    if (auto w = write_all(tmp, bytes, true, ownership_of(target)); !w) {
         ::unlink(tmp.c_str());
         return w;
     }
@@ -531,6 +564,9 @@ Result<void> safe_replace(const fs::path& target, const std::optional<std::strin
         if (::rename(staged.c_str(), to.c_str()) != 0) return fail(describe_errno(errno));
         return {};
     };
+    const fs::path real = resolve_links(target);
+    // The new text and the backup of the old one are as readable as the file was, no more.
+    const auto like = ownership_of(real);
     if (old_text) {
         // The backup is published by a rename too, so that a writer killed while backing up
         // leaves the previous backup whole rather than a truncated one.
@@ -538,7 +574,7 @@ Result<void> safe_replace(const fs::path& target, const std::optional<std::strin
         const fs::path staged = staging_path(bak);
         auto r = retry_with_backoff(
             [&]() -> Result<void> {
-                if (auto w = write_all(staged, *old_text, true); !w) return w;
+                if (auto w = write_all(staged, *old_text, true, like); !w) return w;
                 return publish(staged, bak);
             },
             backoff);
@@ -553,9 +589,8 @@ Result<void> safe_replace(const fs::path& target, const std::optional<std::strin
     } catch (const std::exception& e) {
         return fail(texts.serialize + e.what());
     }
-    const fs::path real = resolve_links(target);
     const fs::path tmp = staging_path(real);
-    auto w = retry_with_backoff([&] { return write_all(tmp, text, true); }, backoff);
+    auto w = retry_with_backoff([&] { return write_all(tmp, text, true, like); }, backoff);
     if (!w) {
         ::unlink(tmp.c_str());
         return fail(texts.temp + w.error());

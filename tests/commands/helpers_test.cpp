@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -215,6 +217,105 @@ TEST(AtomicReplace, WritesWholeTextAndKeepsALinkALink) {
     auto r = replace_file_atomically(home.dir() / "missing-dir" / "x.json", "x");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+}
+
+} // namespace
+
+namespace {
+
+// A data file that the user keeps private (settings.json may hold tokens) or read-only stays so
+// when a command rewrites it, and its backup is no more readable than the file it copies.
+struct KeptModeCase {
+    const char* name;
+    const char* command;
+    const char* args; // {work}: a folder outside the data directory
+    const char* file;
+    const char* text; // the file before the command
+    bool backup;
+};
+
+void PrintTo(const KeptModeCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const one_project_registry =
+    R"({"defaults":{"newProjectBase":"/p","templatePath":"/t"},"projects":[)"
+    R"({"claudeMd":"/w/CLAUDE.md","description":"","directory":"/w","id":"demo",)"
+    R"("name":"Demo","progressFile":"/w/P.md","requireDocumentation":true}]})";
+
+const KeptModeCase kept_mode_writers[] = {
+    {"Retention", "set_retention_setting", R"({"days":5})", "settings.json",
+     R"({"cleanupPeriodDays": 30, "env": {"TOKEN": "secret"}})", true},
+    {"RetentionConfigured", "set_retention_configured", R"({"value":true})",
+     "tavrickbramm-features.json", R"({"version": 1})", true},
+    {"SettingChange", "update_project_setting", R"({"id":"demo","key":"name","value":"x"})",
+     "projects.json", one_project_registry, false},
+    {"Scaffold", "scaffold_project", R"({"name":"N","id":"n","directory":"{work}/n","description":""})",
+     "projects.json", one_project_registry, false},
+    {"Import", "import_session", R"({"directory":"{work}","name":"N","id":"n","description":""})",
+     "projects.json", one_project_registry, false},
+};
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+class KeptMode : public testing::TestWithParam<std::tuple<KeptModeCase, mode_t>> {};
+
+TEST_P(KeptMode, RewrittenFileAndItsBackupKeepTheFilesMode) {
+    const auto& [c, mode] = GetParam();
+    ScratchHome home;
+    TempDir work;
+    const fs::path file = home.write(c.file, c.text);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    // Run as root, the program may keep another owner too; otherwise the owner is the user.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    std::string args = c.args;
+    if (auto at = args.find("{work}"); at != std::string::npos) args.replace(at, 6, work.path().string());
+    auto r = call(c.command, args);
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_NE(home.read(c.file), c.text) << "the file was not rewritten";
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (c.backup) {
+        const fs::path bak = home.dir() / (std::string(c.file) + ".bak");
+        EXPECT_EQ(home.read(std::string(c.file) + ".bak"), c.text);
+        EXPECT_EQ(mode_of(bak), mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KeptMode,
+                         testing::Combine(testing::ValuesIn(kept_mode_writers),
+                                          testing::Values(mode_t{0600}, mode_t{0640}, mode_t{0400})),
+                         [](const auto& info) {
+                             char mode[8];
+                             std::snprintf(mode, sizeof mode, "%03o", std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).name) + "_" + mode;
+                         });
+
+TEST(KeptModeOfNewFiles, DefaultModeAndAFirstBackupTakesTheFilesMode) {
+    ScratchHome home;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ASSERT_TRUE(call("set_retention_setting", R"({"days":5})"));
+    EXPECT_EQ(mode_of(home.dir() / "settings.json"), 0666 & ~mask);
+
+    // A backup left by an earlier write, readable by all, takes the mode of what it now copies.
+    ASSERT_EQ(::chmod((home.dir() / "settings.json").c_str(), 0600), 0);
+    home.write("settings.json.bak", "{}");
+    ASSERT_EQ(::chmod((home.dir() / "settings.json.bak").c_str(), 0644), 0);
+    ASSERT_TRUE(call("set_retention_setting", R"({"days":6})"));
+    EXPECT_EQ(mode_of(home.dir() / "settings.json.bak"), 0600u);
+    EXPECT_EQ(mode_of(home.dir() / "settings.json"), 0600u);
 }
 
 } // namespace
