@@ -94,8 +94,11 @@ Result<void> check_reachable(const LaunchPlatform& platform, const std::string& 
     return {};
 }
 
-bool has_line_break(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+// A line break ends the script's line early, and a NUL cuts the value short: the shell would
+// run something other than what the registry says.
+bool breaks_the_line(std::string_view text) {
+    using namespace std::string_view_literals;
+    return text.find_first_of("\r\n\0"sv) != std::string_view::npos;
 }
 
 Result<void> check_values(const LaunchTarget& target) {
@@ -105,7 +108,7 @@ Result<void> check_values(const LaunchTarget& target) {
         {"claudeMd", &target.claude_md},
     };
     for (const auto& [label, value] : values)
-        if (contains_shell_metachar(*value) || has_line_break(*value))
+        if (contains_shell_metachar(*value) || breaks_the_line(*value))
             return fail(std::string("Invalid ") + label +
                         " value: contains shell metacharacters");
     return {};

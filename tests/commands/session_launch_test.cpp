@@ -271,6 +271,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid project id value: contains shell metacharacters"},
         RefusalCase{"dollar_in_claude_md", one_project("demo", "{root}", "$HOME/CLAUDE.md"), {},
                     R"({"mode":"new","projectId":"demo"})",
+                    "Invalid claudeMd value: contains shell metacharacters"},
+        // The folder up to the NUL exists, so only the value test can catch it.
+        RefusalCase{"nul_in_directory", one_project("demo", std::string("{root}\0x", 8), ""), {},
+                    R"({"mode":"new","projectId":"demo"})",
+                    "Invalid directory value: contains shell metacharacters"},
+        RefusalCase{"nul_in_the_id", one_project(std::string("a\0b", 3), "{root}", ""), {},
+                    R"({"mode":"new","projectId":"a\u0000b"})",
+                    "Invalid project id value: contains shell metacharacters"},
+        RefusalCase{"nul_in_claude_md", one_project("demo", "{root}", std::string("{root}/CLAUDE.md\0", 17)),
+                    {}, R"({"mode":"new","projectId":"demo"})",
                     "Invalid claudeMd value: contains shell metacharacters"}),
     [](const auto& info) { return info.param.name; });
 
