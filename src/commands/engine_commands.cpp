@@ -2,6 +2,8 @@
 // script and run it. The bundle work, the second project lookup of an export and the
 // registration of an imported project belong to the engines.
 
+#include <chrono>
+#include <string>
 #include <string_view>
 
 #include "commands.hpp"
@@ -31,9 +33,15 @@ std::string_view last_non_blank_line(std::string_view output) {
     }
 }
 
-// Looks the project up under the registry lock, which is released before the engine starts.
+// Looks the project up under the registry lock, which is released before the engine starts. The
+// lock is waited for as long as every writer waits for it: one stuck in its file access (a hung
+// network mount) must not leave the export without an answer.
 Result<void> find_project_for_export(const std::string& project_id) {
-    auto guard = projects_json_mutex().lock();
+    auto guard = projects_json_mutex().lock_until(std::chrono::steady_clock::now() + data_file_lock_wait);
+    if (!guard)
+        return fail("export_project: timed out after " + std::to_string(data_file_lock_wait.count()) +
+                    " s waiting for this process's turn at projects.json, held by another writer; "
+                    "nothing was exported");
     auto data_dir = resolve_data_dir();
     if (!data_dir) return fail("export_project: " + data_dir.error());
     auto document = read_registry_document(*data_dir);

@@ -288,6 +288,33 @@ TEST_F(EngineCommands, ExportDoesNotHoldTheLockWhileTheEngineRuns) {
     EXPECT_EQ(*result, json_text("/o/demo.tar.gz"));
 }
 
+// A writer of this process that keeps the registry's turn (stuck on a hung mount, say) makes the
+// export give up after the writers' own bound, with a text naming what it waited for, and the
+// engine never starts.
+TEST_F(EngineCommands, ExportGivesUpWhenTheRegistryStaysTaken) {
+    home.write("projects.json", demo_registry);
+    auto held = std::make_optional(projects_json_mutex().lock());
+    const auto asked = std::chrono::steady_clock::now();
+    auto exported = std::async(std::launch::async, [] {
+        return call("export_project", R"({"projectId":"demo","outDir":"/o","withSessions":false})");
+    });
+    const bool answered = exported.wait_for(data_file_lock_wait + 5s) == std::future_status::ready;
+    const auto took = std::chrono::steady_clock::now() - asked;
+    // Never hang the suite: once the turn is given back, an export that still waits goes on.
+    held.reset();
+    ASSERT_TRUE(answered) << "no answer within " << (data_file_lock_wait + 5s).count()
+                          << " s while the registry was taken";
+    auto result = exported.get();
+    ASSERT_FALSE(result) << *result;
+    EXPECT_EQ(result.error(), "export_project: timed out after " +
+                                  std::to_string(data_file_lock_wait.count()) +
+                                  " s waiting for this process's turn at projects.json, held by "
+                                  "another writer; nothing was exported");
+    EXPECT_GE(took, data_file_lock_wait - 100ms);
+    EXPECT_FALSE(engine_args()) << "the engine ran";
+    EXPECT_TRUE(lock_is_free());
+}
+
 // ---------------------------------------------------------------------------------------------
 // import_project
 
