@@ -22,7 +22,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // Drive-letter paths into the system's own folders, whatever the drive (prefix tests on the
 // text), and a drive-less path into the system folder.
-bool is_system_directory(const std::string& directory) {
+bool is_windows_system_directory(const std::string& directory) {
     const std::string u = replace_char_with_slash(to_upper_unicode(directory), '\\');
     if (u.size() > 2 && u[1] == ':') {
         std::string_view rest = std::string_view(u).substr(2);
@@ -32,25 +32,11 @@ bool is_system_directory(const std::string& directory) {
     return u.starts_with("/WINDOWS");
 }
 
-bool is_separator(char c) {
-    return c == '/' || c == '\\';
-}
-
-// A path that names the same folder whatever the working folder: it begins with a separator
-// ("/x", and read as Windows paths are on every platform, "\x", "\\server\share" and
-// "\\?\C:\x") or with a drive letter, a colon and a separator ("C:\x", "C:/x"). "C:x" is
-// relative to the drive's working folder.
-bool is_full_path(std::string_view path) {
-    if (!path.empty() && is_separator(path[0]))
-        return true;
-    const bool letter =
-        !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    return letter && path.size() >= 3 && path[1] == ':' && is_separator(path[2]);
-}
-
-// Where a typed directory lands: "~" and "~/..." in the user's home folder, a full path as it
-// is. Any other relative path is refused: it would land in whatever folder the program was
-// started from, and every later check or launch would look for it from another one.
+// Where a typed directory lands: "~" and "~/..." in the user's home folder, a path that begins
+// with "/" as it is. Any other path is refused, Windows forms among them (C:\x, C:/x,
+// \\server\share, \x), which are relative here: the project would land in whatever folder the
+// program was started from, and every later check or launch would look for it from another
+// one. A path into this system's own folders is refused as well.
 Result<std::string> placed_directory(const std::string& directory) {
     std::string placed = directory;
     if (directory == "~" || directory.starts_with("~/")) {
@@ -62,9 +48,11 @@ Result<std::string> placed_directory(const std::string& directory) {
             root.pop_back();
         placed = directory == "~" ? root : (root == "/" ? "" : root) + directory.substr(1);
     }
-    if (!is_full_path(placed))
+    if (!placed.starts_with('/'))
         return fail("directory '" + directory +
                     "' is relative; give a full path or one that begins with ~/");
+    if (is_system_folder(placed))
+        return fail("cannot scaffold projects in system directories");
     return placed;
 }
 
@@ -114,7 +102,7 @@ Result<std::string> scaffold_project(const std::string& name, const std::string&
     auto data_dir = resolve_data_dir();
     if (!data_dir) return fail(prefix + data_dir.error());
     if (has_parent_component(directory)) return fail("Invalid directory: path traversal not allowed");
-    if (is_system_directory(directory)) return fail(prefix + "cannot scaffold projects in system directories");
+    if (is_windows_system_directory(directory)) return fail(prefix + "cannot scaffold projects in system directories");
     // The id becomes part of a file name.
     if (id.find_first_of("/\\:") != std::string::npos)
         return fail(prefix + "invalid project ID '" + id +

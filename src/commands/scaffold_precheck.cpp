@@ -1,10 +1,29 @@
 #include "scaffold_precheck.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "helpers.hpp"
 
 namespace bramm {
+
+bool is_system_folder(std::string_view full_path) {
+    static constexpr std::string_view system_folders[] = {
+        "bin", "boot", "dev", "etc", "lib", "lib32", "lib64", "libx32", "proc", "sbin", "sys", "usr",
+    };
+    // The first component that is neither empty nor ".".
+    std::string_view rest = full_path;
+    while (!rest.empty()) {
+        const auto end = rest.find('/');
+        const std::string_view component = rest.substr(0, end);
+        if (!component.empty() && component != ".")
+            return std::ranges::find(system_folders, component) != std::end(system_folders);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return true; // the root folder itself
+}
 
 Result<PrecheckOutcome> precheck_scaffold_target(std::string_view command, const fs::path& target,
                                                  std::string_view content) {

@@ -7,6 +7,12 @@
 
 namespace bramm {
 
+// True for a full path into this system's own folders: the root folder itself, or a path at or
+// below /bin, /boot, /dev, /etc, /lib, /lib32, /lib64, /libx32, /proc, /sbin, /sys or /usr,
+// read after its "." and empty components are dropped ("//usr/./lib" is /usr/lib). Only the
+// text is examined; "/usrx" and "/srv" are not system folders.
+bool is_system_folder(std::string_view full_path);
+
 // What to do with one file a creating command would write.
 enum class PrecheckOutcome {
     Write, // the target does not exist

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <ctime>
 #include <string>
 
 #include "commands/helpers.hpp"
+#include "commands/scaffold_precheck.hpp"
 #include "support/scratch.hpp"
 
 using namespace bramm;
@@ -258,22 +263,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"DuplicateId", "p", "taken", "scaffold_project: project with ID 'taken' already exists"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class ScaffoldAllowed : public testing::TestWithParam<std::string> {};
-
-TEST_P(ScaffoldAllowed, LooksLikeASystemFolderButIsNot) {
-    ScratchHome home;
-    InTempCwd cwd;
-    home.write("projects.json", empty_registry);
-    auto r = call("scaffold_project", args("N", "n", GetParam(), ""));
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_TRUE(fs::exists(fs::path(GetParam()) / "CLAUDE.md"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ScaffoldAllowed,
-                         testing::Values("C:\\Users\\Windows", "\\Program Files\\x",
-                                         "\\\\?\\C:\\Windows\\p", "\\\\server\\Windows\\p",
-                                         "C:/Users/u/p"));
-
 // Where a typed directory lands: "~" is the home folder, a full path stays as it is, and any
 // other relative path is refused rather than taken from the folder the program was started in.
 struct PlaceCase {
@@ -327,6 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScaffoldPlace,
     testing::Values(PlaceCase{"Tilde", "~", "{home}"}, PlaceCase{"TildeSlash", "~/a", "{home}/a"},
                     PlaceCase{"Full", "{work}/p", "{work}/p"},
+                    // Named like a system folder, but not one.
+                    PlaceCase{"LikeASystemFolder", "{work}/usr/Windows", "{work}/usr/Windows"},
                     PlaceCase{"Relative", "a/b", "",
                               "scaffold_project: directory 'a/b' is relative; give a full path or "
                               "one that begins with ~/"},
@@ -340,6 +331,26 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"DriveRelative", "C:p", "",
                               "scaffold_project: directory 'C:p' is relative; give a full path or "
                               "one that begins with ~/"},
+                    // Full paths of another platform are relative here; so is a name that
+                    // only looks like a system folder there.
+                    PlaceCase{"DrivePath", "C:\\Users\\me\\p", "",
+                              "scaffold_project: directory 'C:\\Users\\me\\p' is relative; give "
+                              "a full path or one that begins with ~/"},
+                    PlaceCase{"DrivePathSlash", "C:/Users/me/p", "",
+                              "scaffold_project: directory 'C:/Users/me/p' is relative; give a full "
+                              "path or one that begins with ~/"},
+                    PlaceCase{"Share", "\\\\server\\share\\p", "",
+                              "scaffold_project: directory '\\\\server\\share\\p' is relative; "
+                              "give a full path or one that begins with ~/"},
+                    PlaceCase{"Verbatim", "\\\\?\\C:\\Windows\\p", "",
+                              "scaffold_project: directory '\\\\?\\C:\\Windows\\p' is "
+                              "relative; give a full path or one that begins with ~/"},
+                    PlaceCase{"Backslash", "\\x", "",
+                              "scaffold_project: directory '\\x' is relative; give a full path or "
+                              "one that begins with ~/"},
+                    PlaceCase{"ProgramFiles", "Program Files/p", "",
+                              "scaffold_project: directory 'Program Files/p' is relative; give a "
+                              "full path or one that begins with ~/"},
                     PlaceCase{"OtherUsersHome", "~bob/a", "",
                               "scaffold_project: directory '~bob/a' is relative; give a full path "
                               "or one that begins with ~/"},
@@ -348,5 +359,95 @@ INSTANTIATE_TEST_SUITE_P(
                         "scaffold_project: cannot resolve '~/a': cannot determine home directory",
                         false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// This system's own folders, whatever way the path is written, and the folders beside them.
+struct SystemFolderCase {
+    std::string path;
+    bool system;
+};
+
+void PrintTo(const SystemFolderCase& c, std::ostream* os) { *os << c.path; }
+
+class SystemFolder : public testing::TestWithParam<SystemFolderCase> {};
+
+TEST_P(SystemFolder, RootAndTheSystemsFoldersAreRefused) {
+    EXPECT_EQ(is_system_folder(GetParam().path), GetParam().system);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemFolder,
+    testing::Values(SystemFolderCase{"/", true}, SystemFolderCase{"//", true},
+                    SystemFolderCase{"/./", true}, SystemFolderCase{"/.", true},
+                    SystemFolderCase{"/bin", true}, SystemFolderCase{"/boot/p", true},
+                    SystemFolderCase{"/dev/shm/p", true}, SystemFolderCase{"/etc/", true},
+                    SystemFolderCase{"/lib/p", true}, SystemFolderCase{"/lib32/p", true},
+                    SystemFolderCase{"/lib64/p", true}, SystemFolderCase{"/libx32/p", true},
+                    SystemFolderCase{"/proc/1/p", true}, SystemFolderCase{"/sbin/p", true},
+                    SystemFolderCase{"/sys/p", true}, SystemFolderCase{"/usr/local/p", true},
+                    SystemFolderCase{"//usr/./lib", true}, SystemFolderCase{"/./etc//p", true},
+                    SystemFolderCase{"/srv/p", false}, SystemFolderCase{"/opt/p", false},
+                    SystemFolderCase{"/var/lib/p", false}, SystemFolderCase{"/tmp/p", false},
+                    SystemFolderCase{"/home/me/usr", false}, SystemFolderCase{"/usrx/p", false},
+                    SystemFolderCase{"/etc.d/p", false}, SystemFolderCase{"/.etc/p", false},
+                    SystemFolderCase{"/Usr/p", false}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : info.param.path) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name + "_" + std::to_string(info.index);
+    });
+
+// The refusal through the command, run by a user who could not write there anyway (as root the
+// command runs as nobody), so that a missing refusal cannot touch the system.
+std::pair<int, std::string> invoke_unprivileged(const std::string& command, const std::string& args) {
+    const std::string exe = (fs::path(BRAMM_BINARY_DIR) / "bin" / "bramm-invoke").string();
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {-1, "pipe failed"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                                 ::setuid(65534) != 0 || ::geteuid() == 0))
+            ::_exit(99);
+        ::dup2(out[1], 1);
+        ::execl(exe.c_str(), exe.c_str(), command.c_str(), args.c_str(), static_cast<char*>(nullptr));
+        ::_exit(98);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (text.ends_with('\n')) text.pop_back();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+class ScaffoldIntoSystemFolder : public testing::TestWithParam<std::string> {};
+
+TEST_P(ScaffoldIntoSystemFolder, IsRefusedBeforeAnythingIsCreated) {
+    ScratchHome home;
+    home.write("projects.json", empty_registry);
+    // The unprivileged command reads the registry as the user's own program would.
+    fs::permissions(home.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const fs::path dir = GetParam();
+    const bool existed = fs::exists(dir / "CLAUDE.md") || fs::exists(dir / ".vennok");
+    auto [status, answer] = invoke_unprivileged("scaffold_project", args("N", "n", GetParam(), ""));
+    EXPECT_EQ(status, 1) << answer;
+    EXPECT_EQ(answer, system_dirs);
+    if (!existed) {
+        EXPECT_FALSE(fs::exists(dir / "CLAUDE.md"));
+        EXPECT_FALSE(fs::exists(dir / ".vennok"));
+    }
+    EXPECT_EQ(home.read("projects.json"), empty_registry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScaffoldIntoSystemFolder,
+                         testing::Values("/", "/usr/tavrickbramm-p", "//etc/./tavrickbramm-p"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 } // namespace
