@@ -1222,6 +1222,65 @@ export const tests = [
     },
   },
   {
+    name: "selector at 460 x 400: a long name and a long folder wrap whole in their card, the pill stays at the top right",
+    slug: "selector-long-name",
+    async run({ page, base, artifacts }) {
+      const name = "Kestrel Data Pipeline Migration to the New Warehouse Cluster";
+      const directory =
+        "/home/dev/Client Work/Kestrel Pipeline Migration/KestrelDataPipelineMigrationToTheNewWarehouseClusterWithEveryHookScriptKept";
+      await installBridge(
+        page,
+        { get_projects: { projects: [projectEntry("kestrel", name, { directory }), projectEntry("beta", "Beta")], defaults: {} } },
+        "project-selector",
+      );
+      await page.setViewportSize({ width: 460, height: 400 });
+      await page.goto(`${base}/#/selector`);
+      const card = await visible(page.getByRole("button", { name: /^Kestrel/ }));
+      await visible(card.getByText(directory, { exact: true }));
+      const short = await visible(page.getByRole("button", { name: /^Beta/ }));
+
+      assert.deepEqual(await page.evaluate(cutTexts, { kestrel: await card.elementHandle() }), [], "every text of the card shows whole");
+      const look = await card.evaluate(
+        (el, { name, directory }) => {
+          const find = (text) => [...el.querySelectorAll("*")].find((node) => node.textContent === text && node.children.length === 0);
+          const lines = (node) => {
+            const range = document.createRange();
+            range.selectNodeContents(node);
+            return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;
+          };
+          const texts = Object.fromEntries(
+            Object.entries({ name, directory }).map(([key, text]) => {
+              const node = find(text);
+              const style = getComputedStyle(node);
+              return [key, { lines: lines(node), hidden: node.scrollWidth - node.clientWidth, textOverflow: style.textOverflow, overflowX: style.overflowX, box: node.getBoundingClientRect().toJSON() }];
+            }),
+          );
+          const pill = [...el.querySelectorAll("span")].find((node) => node.textContent.trim() === "online");
+          const row = pill.parentElement.getBoundingClientRect().toJSON();
+          const area = el.parentElement.parentElement;
+          return { texts, pill: pill.getBoundingClientRect().toJSON(), row, sideways: area.scrollWidth - area.clientWidth };
+        },
+        { name, directory },
+      );
+      for (const [key, text] of Object.entries(look.texts)) {
+        assert.ok(text.lines > 1, `the ${key} wraps onto more than one line: ${JSON.stringify(text)}`);
+        assert.equal(text.hidden, 0, `the whole ${key} shows`);
+        assert.notEqual(text.textOverflow, "ellipsis", `the ${key} is not cut with an ellipsis`);
+        assert.equal(text.overflowX, "visible", `the ${key} hides no overflow`);
+      }
+      assert.equal(look.sideways, 0, "the content area does not scroll sideways");
+      assert.ok(Math.abs(look.pill.top - look.texts.name.box.top) <= 3, `the pill is level with the name's first line: ${JSON.stringify({ pill: look.pill, name: look.texts.name.box })}`);
+      assert.ok(Math.abs(look.pill.right - look.row.right) <= 0.5 && look.pill.left >= look.texts.name.box.right, `the pill sits at the right of the name: ${JSON.stringify(look)}`);
+      const shortPill = await short.getByText("online").evaluate((el) => el.getBoundingClientRect().toJSON());
+      assert.deepEqual(
+        [look.pill.width, look.pill.height],
+        [shortPill.width, shortPill.height],
+        "the pill keeps the size it has beside a short name (it neither shrinks nor wraps)",
+      );
+      await page.screenshot({ path: join(artifacts, "selector-long-name.png") });
+    },
+  },
+  {
     name: "ledger in sample data: trend chart with the threshold line, filters, hovered details",
     slug: "ledger",
     async run({ page, base, artifacts }) {

@@ -17,6 +17,7 @@ const registry = {
   projects: [
     { id: "alpha", name: "Alpha", directory: "/work/alpha", claudeMd: "", description: "", progressFile: "", requireDocumentation: true, tags: [] },
     { id: "beta", name: "Beta", directory: "/work/beta", claudeMd: "", description: "", progressFile: "", requireDocumentation: true, tags: [] },
+    { id: "gamma", name: "Gamma", directory: "/work/gamma", claudeMd: "", description: "", progressFile: "", requireDocumentation: true, tags: [] },
     { id: "nostore", name: "No store", directory: "/work/nostore", claudeMd: "", description: "", progressFile: "", requireDocumentation: true, tags: [] },
   ],
   defaults: { newProjectBase: "", templatePath: "" },
@@ -30,6 +31,10 @@ const STORE: Record<string, RawMemoryFragment[]> = {
     { path: "NOTES.md", tags: [], priority: null, sizeTokens: 0, lastModified: isoDay(-3) },
   ],
   "/work/beta": [{ path: "core/other.md", tags: [], priority: "on-demand", sizeTokens: 10 }],
+  "/work/gamma": [
+    { path: "core/other.md", tags: [], priority: "on-demand", sizeTokens: 10 },
+    { path: "core/overview.md", tags: ["gamma"], priority: "always", sizeTokens: 300 },
+  ],
 };
 
 type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
@@ -136,5 +141,26 @@ describe("MemoryPage fragments", () => {
     await act(() => client.refetchQueries({ queryKey: queryKeys.hookStatus }));
     expect(await screen.findByText("1 fragments")).toBeInTheDocument();
     expect(await screen.findByText("Select a fragment to preview")).toBeInTheDocument();
+  });
+
+  it("keeps the selected path when the new active project's store holds it, and reads it from that store", async () => {
+    const state = { active: "alpha" as string | null };
+    const { client, shell } = renderMemory(state, {
+      read_fragment: ({ projectDir, fragmentPath }) => `${fragmentPath} from ${projectDir}`,
+    });
+    fireEvent.click(await screen.findByRole("button", { name: /overview\.md/ }));
+    await waitFor(() => expect(screen.getByTestId("fragment-preview")).toHaveTextContent(/^core\/overview\.md from \/work\/alpha$/));
+
+    state.active = "gamma";
+    await act(() => client.refetchQueries({ queryKey: queryKeys.hookStatus }));
+    expect(await screen.findByText("2 fragments")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /overview\.md/ })).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getByRole("button", { name: /other\.md/ })).toHaveAttribute("aria-pressed", "false");
+    await waitFor(() => expect(screen.getByTestId("fragment-preview")).toHaveTextContent(/^core\/overview\.md from \/work\/gamma$/));
+    expect(screen.getByRole("list", { name: "Tags" })).toHaveTextContent(/^gamma$/);
+    expect(shell.callsOf("read_fragment")).toEqual([
+      { projectDir: "/work/alpha", fragmentPath: "core/overview.md" },
+      { projectDir: "/work/gamma", fragmentPath: "core/overview.md" },
+    ]);
   });
 });

@@ -1,3 +1,4 @@
+import { useState } from "react";
 import { Database } from "lucide-react";
 import { MemoryFragmentsPanel } from "@/components/memory/MemoryFragmentsPanel";
 import { useActiveProjectDir } from "@/lib/memory";
@@ -9,6 +10,9 @@ export function MemoryPage() {
   const { data } = useMemoryFragments(projectDir);
   const fragments = projectDir !== "" && Array.isArray(data) ? data : [];
   const shown = fragments.length > 0;
+  // Held here, not in the panel: the panel goes away while another project's list loads, and the
+  // choice must outlive that so the same path is shown again from the new store.
+  const [selectedPath, setSelectedPath] = useState<string | null>(null);
 
   return (
     <div className="flex h-svh flex-col gap-4 overflow-hidden p-6">
@@ -21,7 +25,7 @@ export function MemoryPage() {
       </header>
 
       {shown ? (
-        <MemoryFragmentsPanel fragments={fragments} />
+        <MemoryFragmentsPanel fragments={fragments} selectedPath={selectedPath} onSelect={setSelectedPath} />
       ) : (
         <div className="flex flex-1 flex-col items-center justify-center gap-2 text-center text-muted-foreground" data-testid="memory-empty">
           <span className="text-5xl opacity-30" aria-hidden>

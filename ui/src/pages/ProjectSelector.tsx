@@ -274,15 +274,17 @@ export function ProjectSelector() {
                 onClick={() => void choose(project.id)}
                 className="w-full rounded-lg border border-accent/20 bg-card p-3 text-left transition-colors duration-150 hover:border-accent/50 hover:bg-accent/10"
               >
-                <div className="flex items-center justify-between gap-2">
-                  <span className="truncate text-sm font-semibold text-foreground">{project.name}</span>
+                {/* Name and folder wrap rather than being cut: the card is the only place they show.
+                    The pill stays level with the name's first line and never gives up its width. */}
+                <div className="flex items-start justify-between gap-2">
+                  <span className="min-w-0 text-sm font-semibold text-foreground [overflow-wrap:anywhere]">{project.name}</span>
                   <span className="flex shrink-0 items-center gap-1 rounded-full bg-green-900/30 px-2 py-0.5 font-mono text-[10px] text-green-400">
                     <span className="h-1.5 w-1.5 rounded-full bg-green-400" aria-hidden />
                     online
                   </span>
                 </div>
                 <p className="break-words text-xs leading-snug text-muted-foreground">{project.description}</p>
-                <p className="mt-1 truncate font-mono text-[10px] text-muted-foreground/60">{project.directory}</p>
+                <p className="mt-1 font-mono text-[10px] text-muted-foreground/60 [overflow-wrap:anywhere]">{project.directory}</p>
               </button>
             ))}
 

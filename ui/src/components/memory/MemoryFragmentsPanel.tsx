@@ -1,4 +1,3 @@
-import { useState } from "react";
 import { AnimatePresence, motion } from "framer-motion";
 import { ChevronRight, FileText, FolderOpen, Hash } from "lucide-react";
 import { ScrollArea } from "@/components/ui/scroll-area";
@@ -61,10 +60,21 @@ function Preview({ projectDir, fragment }: { projectDir: string; fragment: Memor
   );
 }
 
-/** The active project's fragments by folder on the left, the chosen one's raw text on the right. */
-export function MemoryFragmentsPanel({ fragments }: { fragments: MemoryFragment[] }) {
+/**
+ * The active project's fragments by folder on the left, the chosen one's raw text on the right.
+ * The chosen path belongs to the caller, so it can outlive the panel; a path the list does not
+ * hold shows the prompt.
+ */
+export function MemoryFragmentsPanel({
+  fragments,
+  selectedPath,
+  onSelect,
+}: {
+  fragments: MemoryFragment[];
+  selectedPath: string | null;
+  onSelect: (path: string) => void;
+}) {
   const projectDir = useActiveProjectDir();
-  const [selectedPath, setSelectedPath] = useState<string | null>(null);
   const selected = fragments.find((fragment) => fragment.path === selectedPath) ?? null;
   const totalTokens = fragments.reduce((sum, fragment) => sum + fragment.sizeTokens, 0);
 
@@ -101,7 +111,7 @@ export function MemoryFragmentsPanel({ fragments }: { fragments: MemoryFragment[
                       key={fragment.path}
                       fragment={fragment}
                       selected={fragment.path === selected?.path}
-                      onSelect={() => setSelectedPath(fragment.path)}
+                      onSelect={() => onSelect(fragment.path)}
                     />
                   ))}
                 </div>
