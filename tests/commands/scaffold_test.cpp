@@ -278,6 +278,12 @@ void PrintTo(const PlaceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The answer to a directory that is not a full path here.
+std::string relative(const std::string& directory) {
+    return "scaffold_project: directory '" + directory +
+           "' is relative; give a full path or one that begins with ~/";
+}
+
 class ScaffoldPlace : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ScaffoldPlace, LandsInAFullPathOrIsRefused) {
@@ -318,42 +324,23 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"Full", "{work}/p", "{work}/p"},
                     // Named like a system folder, but not one.
                     PlaceCase{"LikeASystemFolder", "{work}/usr/Windows", "{work}/usr/Windows"},
-                    PlaceCase{"Relative", "a/b", "",
-                              "scaffold_project: directory 'a/b' is relative; give a full path or "
-                              "one that begins with ~/"},
-                    PlaceCase{"DotSlash", "./a", "",
-                              "scaffold_project: directory './a' is relative; give a full path or "
-                              "one that begins with ~/"},
+                    PlaceCase{"Relative", "a/b", "", relative("a/b")},
+                    PlaceCase{"DotSlash", "./a", "", relative("./a")},
                     // Looks like a system folder, but is only a name in the working folder.
-                    PlaceCase{"BareName", "Windows", "",
-                              "scaffold_project: directory 'Windows' is relative; give a full path "
-                              "or one that begins with ~/"},
-                    PlaceCase{"DriveRelative", "C:p", "",
-                              "scaffold_project: directory 'C:p' is relative; give a full path or "
-                              "one that begins with ~/"},
+                    PlaceCase{"BareName", "Windows", "", relative("Windows")},
+                    PlaceCase{"DriveRelative", "C:p", "", relative("C:p")},
                     // Full paths of another platform are relative here; so is a name that
                     // only looks like a system folder there.
-                    PlaceCase{"DrivePath", "C:\\Users\\me\\p", "",
-                              "scaffold_project: directory 'C:\\Users\\me\\p' is relative; give "
-                              "a full path or one that begins with ~/"},
-                    PlaceCase{"DrivePathSlash", "C:/Users/me/p", "",
-                              "scaffold_project: directory 'C:/Users/me/p' is relative; give a full "
-                              "path or one that begins with ~/"},
-                    PlaceCase{"Share", "\\\\server\\share\\p", "",
-                              "scaffold_project: directory '\\\\server\\share\\p' is relative; "
-                              "give a full path or one that begins with ~/"},
-                    PlaceCase{"Verbatim", "\\\\?\\C:\\Windows\\p", "",
-                              "scaffold_project: directory '\\\\?\\C:\\Windows\\p' is "
-                              "relative; give a full path or one that begins with ~/"},
-                    PlaceCase{"Backslash", "\\x", "",
-                              "scaffold_project: directory '\\x' is relative; give a full path or "
-                              "one that begins with ~/"},
-                    PlaceCase{"ProgramFiles", "Program Files/p", "",
-                              "scaffold_project: directory 'Program Files/p' is relative; give a "
-                              "full path or one that begins with ~/"},
-                    PlaceCase{"OtherUsersHome", "~bob/a", "",
-                              "scaffold_project: directory '~bob/a' is relative; give a full path "
-                              "or one that begins with ~/"},
+                    PlaceCase{"DrivePath", "C:\\Users\\me\\p", "", relative("C:\\Users\\me\\p")},
+                    PlaceCase{"DrivePathSlash", "C:/Users/me/p", "", relative("C:/Users/me/p")},
+                    PlaceCase{"Share", "\\\\server\\share\\p", "", relative("\\\\server\\share\\p")},
+                    PlaceCase{"Verbatim", "\\\\?\\C:\\Windows\\p", "", relative("\\\\?\\C:\\Windows\\p")},
+                    PlaceCase{"Backslash", "\\x", "", relative("\\x")},
+                    PlaceCase{"ProgramFiles", "Program Files/p", "", relative("Program Files/p")},
+                    PlaceCase{"UsersWindows", "C:\\Users\\Windows", "", relative("C:\\Users\\Windows")},
+                    PlaceCase{"NoDriveProgramFiles", "\\Program Files\\x", "",
+                              relative("\\Program Files\\x")},
+                    PlaceCase{"OtherUsersHome", "~bob/a", "", relative("~bob/a")},
                     PlaceCase{
                         "NoHome", "~/a", "",
                         "scaffold_project: cannot resolve '~/a': cannot determine home directory",
